@@ -1,0 +1,11 @@
+# Installs a program with its desktop entry and its 32 x 32 icon.
+function(fill_install_program name caption)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+  set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}.desktop")
+  file(WRITE ${entry}
+    "[Desktop Entry]\nType=Application\nName=${caption}\nExec=${name}\nIcon=${name}\n"
+    "StartupWMClass=${name}\nCategories=Utility;\n")
+  install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endfunction()

@@ -1,0 +1,96 @@
+#include "components/core/controls.h"
+
+#include "components/core/forms.h"
+#include "components/core/text_encoding.h"
+
+#include <string>
+
+using components::AnsiToUtf8;
+using components::Utf8ToAnsi;
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    Native().setBounds({left, top, width, height});
+}
+
+namespace {
+
+// The list's lines over the box's own text. Every added line ends with a line
+// break, so the caret's empty last line is not a line of the list, and the
+// next line added goes there.
+class TMemoStrings : public TStrings {
+public:
+    explicit TMemoStrings(components::native::Memo& memo) : memo_(memo) {}
+
+    int Count() const override { return memo_.lineCount() - (memo_.endsWithLineBreak() ? 1 : 0); }
+
+    AnsiString Get(int index) const override
+    {
+        if (index < 0 || index >= Count())
+            throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+        return Utf8ToAnsi(memo_.line(index));
+    }
+
+    int Add(const AnsiString& s) override
+    {
+        std::string text;
+        const std::string line = AnsiToUtf8(s);
+        text.reserve(line.size() + 2);
+        if (!memo_.endsWithLineBreak())
+            text += '\n';
+        text += line;
+        text += '\n';
+        memo_.appendText(text);
+        return Count() - 1;
+    }
+
+    void Clear() override { memo_.clear(); }
+
+private:
+    components::native::Memo& memo_;
+};
+
+}  // namespace
+
+TMemo::TMemo(TComponent* AOwner, std::unique_ptr<components::native::Memo> native)
+    : TControl(AOwner), native_(std::move(native)), lines_(std::make_unique<TMemoStrings>(*native_))
+{
+    Lines = lines_.get();
+}
+
+TMemo::~TMemo() = default;
+
+TEdit::TEdit(TComponent* AOwner, std::unique_ptr<components::native::Edit> native)
+    : TControl(AOwner), native_(std::move(native))
+{
+}
+
+AnsiString TEdit::GetText() const
+{
+    return Utf8ToAnsi(native_->text());
+}
+
+void TEdit::SetText(const AnsiString& value)
+{
+    native_->setText(AnsiToUtf8(value));
+}
+
+TButton::TButton(TComponent* AOwner, std::unique_ptr<components::native::Button> native)
+    : TControl(AOwner), native_(std::move(native))
+{
+    native_->onClick([this] { Click(); });
+}
+
+void TButton::SetCaption(const AnsiString& value)
+{
+    caption_ = value;
+    native_->setCaption(AnsiToUtf8(value));
+}
+
+void TButton::Click()
+{
+    Application->Dispatch(this, [this] {
+        if (OnClick)
+            OnClick(this);
+    });
+}

@@ -1,0 +1,211 @@
+#include "components/core/forms.h"
+
+#include "components/core/text_encoding.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+
+using components::AnsiToUtf8;
+namespace native = components::native;
+
+namespace {
+
+int Scale(int value, double factor)
+{
+    return static_cast<int>(std::lround(value * factor));
+}
+
+// The frame's height over the text height: what an input field adds to its font
+// when it fits its height to it.
+constexpr int kEditFrameHeight = 8;
+
+}  // namespace
+
+TForm::TForm(TComponent* AOwner, const TFormDescription& description)
+    : TComponent(AOwner), description_(description)
+{
+}
+
+// The controls hold widgets of the window: they go before it.
+TForm::~TForm()
+{
+    DestroyComponents();
+}
+
+void TForm::Load()
+{
+    auto& backend = native::backend();
+    const TFormDescription& d = description_;
+
+    const int ppi = backend.screenPixelsPerInch();
+    const native::FontRequest font{d.Font.Name,
+                                   static_cast<int>(std::lround(std::abs(d.Font.Height) * double(ppi) / d.PixelsPerInch))};
+    const native::FontMetrics metrics = backend.measureFont(font);
+    scale_ = double(metrics.textHeight) / d.TextHeight;
+
+    window_ = backend.createWindow();
+    window_->setCaption(AnsiToUtf8(d.Caption));
+    window_->setColor(ToRgb(d.Color));
+    window_->setFont(font);
+    if (Application->Icon)
+        window_->setIcon(Application->Icon);
+    window_->setOuterBounds({d.Left, d.Top, Scale(d.Width, scale_), Scale(d.Height, scale_)});
+
+    for (const TControlDescription& control : d.Controls)
+        CreateControl(control, metrics);
+
+    TPublished published = Published();
+    for (auto& [name, bind] : published.Fields) {
+        TComponent* component = FindComponent(name);
+        if (!component)
+            throw Exception("Component " + name + " not found");
+        bind(component);
+    }
+    std::map<std::string, TNotifyEvent> methods(published.Methods.begin(), published.Methods.end());
+    auto method = [&](const std::string& name) -> TNotifyEvent {
+        if (name.empty())
+            return {};
+        auto found = methods.find(name);
+        if (found == methods.end())
+            throw Exception("Method " + name + " not found");
+        return found->second;
+    };
+    OnCreate = method(d.OnCreate);
+    for (const TControlDescription& control : d.Controls)
+        if (auto* button = dynamic_cast<TButton*>(FindComponent(control.Name)))
+            button->OnClick = method(control.OnClick);
+
+    std::stable_sort(tabOrder_.begin(), tabOrder_.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder < b->TabOrder; });
+    std::vector<native::Widget*> chain;
+    for (TControl* control : tabOrder_)
+        chain.push_back(&control->Native());
+    window_->setTabOrder(chain);
+
+    if (OnCreate)
+        OnCreate(this);
+}
+
+TControl* TForm::CreateControl(const TControlDescription& c, const native::FontMetrics& font)
+{
+    TControl* control = nullptr;
+    int height = Scale(c.Height, scale_);
+    if (c.ClassName == "TMemo") {
+        auto* memo = InsertComponent(std::make_unique<TMemo>(this, window_->createMemo()));
+        for (const AnsiString& line : c.Lines)
+            memo->Lines->Add(line);
+        control = memo;
+    } else if (c.ClassName == "TEdit") {
+        auto* edit = InsertComponent(std::make_unique<TEdit>(this, window_->createEdit()));
+        edit->Text = c.Text;
+        height = font.textHeight + kEditFrameHeight;
+        control = edit;
+    } else if (c.ClassName == "TButton") {
+        auto* button = InsertComponent(std::make_unique<TButton>(this, window_->createButton()));
+        button->Caption = c.Caption;
+        control = button;
+    } else {
+        throw Exception("Class " + c.ClassName + " not found");
+    }
+    control->Name = c.Name;
+    control->TabOrder = c.TabOrder;
+    control->SetBounds(Scale(c.Left, scale_), Scale(c.Top, scale_), Scale(c.Width, scale_), height);
+    tabOrder_.push_back(control);
+    return control;
+}
+
+void TForm::Show()
+{
+    window_->show();
+    if (!tabOrder_.empty())
+        tabOrder_.front()->SetFocus();
+}
+
+namespace {
+
+TApplication& TheApplication()
+{
+    static TApplication application;
+    return application;
+}
+
+}  // namespace
+
+TApplication* Application = &TheApplication();
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    // The backend must outlive the windows this object owns.
+    native::backend();
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+}
+
+void TApplication::Initialize()
+{
+    auto& backend = native::backend();
+    backend.initialize();
+    if (Title.empty())
+        Title = TitleFromExeName(backend.executablePath());
+    backend.setApplicationTitle(AnsiToUtf8(Title));
+}
+
+void TApplication::Run()
+{
+    if (mainForm_) {
+        mainForm_->Show();
+        native::backend().run();
+    }
+    mainForm_ = nullptr;
+    DestroyComponents();
+}
+
+void TApplication::Dispatch(TObject* Sender, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        HandleException(Sender);
+    }
+}
+
+void TApplication::HandleException(TObject*)
+{
+    AnsiString message;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "Unknown exception";
+    }
+    ShowException(message);
+}
+
+void TApplication::ShowException(const AnsiString& message)
+{
+    native::backend().showErrorBox(AnsiToUtf8(Title), AnsiToUtf8(WithFullStop(message)));
+}
+
+AnsiString WithFullStop(AnsiString message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
+AnsiString TitleFromExeName(std::string_view path)
+{
+    const auto separator = path.find_last_of("/\\");
+    std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    name = name.substr(0, name.find('.'));
+    AnsiString title(name);
+    for (size_t i = 1; i < title.size(); ++i)
+        title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+    return title;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// Windows created from their descriptions, and the application object.
+
+#include "components/core/classes.h"
+#include "components/core/controls.h"
+#include "components/core/graphics.h"
+#include "components/core/native.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A window description: the window's own properties, then its controls.
+struct TControlDescription {
+    std::string ClassName{};  // "TMemo", "TEdit" or "TButton"
+    std::string Name{};
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    int TabOrder = 0;
+    AnsiString Caption{};              // TButton
+    AnsiString Text{};                 // TEdit
+    std::vector<AnsiString> Lines{};   // TMemo
+    std::string OnClick{};             // the handler's published name
+};
+
+struct TFontDescription {
+    std::string Name{};
+    int Height = 0;  // negative: the character height in pixels at PixelsPerInch
+    TColor Color = clWindowText;
+};
+
+struct TFormDescription {
+    AnsiString Caption{};
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;   // outer size, frame included
+    int Height = 0;
+    TColor Color = 0;
+    TFontDescription Font{};
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+    std::string OnCreate{};
+    std::vector<TControlDescription> Controls{};
+};
+
+// What a form class publishes: its control fields and its handlers, by name,
+// so that a description can be bound to them when the form is loaded.
+struct TPublished {
+    std::vector<std::pair<std::string, std::function<void(TComponent*)>>> Fields;
+    std::vector<std::pair<std::string, TNotifyEvent>> Methods;
+};
+
+class TForm : public TComponent {
+public:
+    TForm(TComponent* AOwner, const TFormDescription& description);
+    ~TForm() override;
+
+    // Creates the window and its controls from the description, binds them,
+    // then fires OnCreate.
+    void Load();
+    void Show();
+
+    AnsiString Caption() const { return description_.Caption; }
+    // The layout factor the description was loaded with (1 on the design's screen).
+    double ScaleFactor() const { return scale_; }
+    components::native::Window& NativeWindow() const { return *window_; }
+
+    TNotifyEvent OnCreate;
+
+protected:
+    virtual TPublished Published() = 0;
+
+    template <class T>
+    static std::pair<std::string, std::function<void(TComponent*)>> Field(std::string name, T*& field)
+    {
+        return {name, [&field, name](TComponent* component) {
+                    field = dynamic_cast<T*>(component);
+                    if (!field)
+                        throw Exception("Field " + name + " does not match its component's class");
+                }};
+    }
+
+    template <class F>
+    std::pair<std::string, TNotifyEvent> Method(std::string name, void (F::*method)(TObject*))
+    {
+        F* self = static_cast<F*>(this);
+        return {std::move(name), [self, method](TObject* sender) { (self->*method)(sender); }};
+    }
+
+private:
+    TControl* CreateControl(const TControlDescription& control, const components::native::FontMetrics& font);
+
+    const TFormDescription& description_;
+    std::unique_ptr<components::native::Window> window_;
+    std::vector<TControl*> tabOrder_;
+    double scale_ = 1.0;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize();
+
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        T* form = InsertComponent(std::make_unique<T>(this));
+        reference = form;
+        if (!mainForm_)
+            mainForm_ = form;
+        Dispatch(form, [form] { form->Load(); });
+    }
+
+    // Shows the main window and runs the message loop until it is closed;
+    // then frees the windows.
+    void Run();
+
+    // Runs an event handler; whatever escapes it goes to HandleException.
+    void Dispatch(TObject* Sender, const std::function<void()>& handler);
+    // The default handling of the exception in flight: shows its message.
+    void HandleException(TObject* Sender);
+    void ShowException(const AnsiString& message);
+
+    TForm* MainForm() const { return mainForm_; }
+    AnsiString Title;
+    const char* const* Icon = nullptr;  // XPM picture for the windows and taskbar
+
+private:
+    TForm* mainForm_ = nullptr;
+};
+
+extern TApplication* Application;
+
+// The message as the error box shows it: a full stop is added when the text is
+// not empty and its last character's code is above that of the full stop.
+AnsiString WithFullStop(AnsiString message);
+// The program file's name after the last path separator, cut at its first full
+// stop, every character after the first in lower case.
+AnsiString TitleFromExeName(std::string_view path);

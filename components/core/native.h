@@ -1,0 +1,105 @@
+#pragma once
+// The seam between the portable component layer and a toolkit backend.
+// Texts cross it as UTF-8; lengths and positions are in screen pixels.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace components::native {
+
+struct Bounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct FontRequest {
+    std::string name;
+    int pixelHeight = 0;  // character height (em), already scaled to the screen
+};
+
+// What the backend resolved a font request to, measured on this screen.
+struct FontMetrics {
+    std::string family;
+    int textHeight = 0;  // ascent plus descent
+};
+
+class Widget {
+public:
+    virtual ~Widget() = default;
+    virtual void setBounds(const Bounds& bounds) = 0;
+    virtual Bounds bounds() const = 0;
+    virtual void setFocus() = 0;
+};
+
+// A multi-line text box. The text is lines separated by "\n"; the box keeps no
+// other notion of lines, so the component layer owns the line rules.
+class Memo : public Widget {
+public:
+    virtual int lineCount() const = 0;           // separators plus one
+    virtual std::string line(int index) const = 0;
+    virtual bool endsWithLineBreak() const = 0;  // an empty text counts as ending in one
+    virtual void appendText(std::string_view utf8) = 0;  // at the end; keeps the newest line in view
+    virtual void clear() = 0;
+};
+
+class Edit : public Widget {
+public:
+    virtual std::string text() const = 0;
+    virtual void setText(std::string_view utf8) = 0;
+};
+
+class Button : public Widget {
+public:
+    virtual void setCaption(std::string_view utf8) = 0;
+    virtual void onClick(std::function<void()> handler) = 0;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual void setCaption(std::string_view utf8) = 0;
+    virtual void setColor(Rgb color) = 0;
+    virtual void setFont(const FontRequest& font) = 0;
+    virtual void setIcon(const char* const* xpm) = 0;
+    // The outer rectangle, frame included; the client area is what the frame leaves.
+    virtual void setOuterBounds(const Bounds& bounds) = 0;
+    virtual void setTabOrder(const std::vector<Widget*>& chain) = 0;
+    virtual void show() = 0;
+
+    virtual std::unique_ptr<Memo> createMemo() = 0;
+    virtual std::unique_ptr<Edit> createEdit() = 0;
+    virtual std::unique_ptr<Button> createButton() = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual void initialize() = 0;
+    virtual std::string executablePath() const = 0;
+    // Names the program to the desktop: window class, application name, taskbar.
+    virtual void setApplicationTitle(std::string_view utf8) = 0;
+    virtual int screenPixelsPerInch() const = 0;
+    virtual FontMetrics measureFont(const FontRequest& font) const = 0;
+    virtual std::unique_ptr<Window> createWindow() = 0;
+    // Runs until the last window is closed.
+    virtual void run() = 0;
+    virtual void showErrorBox(std::string_view title, std::string_view message) = 0;
+};
+
+// Defined by the backend chosen at build time.
+Backend& backend();
+
+}  // namespace components::native

@@ -1,0 +1,18 @@
+#pragma once
+// Conversions between the ANSI text values and the UTF-8 text the backends show.
+
+#include "components/core/sys_utils.h"
+
+#include <string>
+#include <string_view>
+
+namespace components {
+
+// Text that is valid UTF-8 is taken as it stands (the system's own code page on
+// POSIX); any other bytes are read as Windows-1251.
+std::string AnsiToUtf8(std::string_view ansi);
+AnsiString Utf8ToAnsi(std::string_view utf8);
+
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace components

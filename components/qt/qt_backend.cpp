@@ -1,0 +1,129 @@
+// The Qt 6 Widgets backend: the application, fonts, the message loop and the error box.
+
+#include "components/qt/qt_widgets.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace components::qt {
+
+namespace {
+
+// Re-created classic faces, which fontconfig does not find by itself.
+constexpr const char* kClassicFonts[] = {
+    "/usr/share/wine/fonts/ms_sans_serif.ttf",
+    "/usr/share/wine/fonts/tahoma.ttf",
+};
+
+// Scalable stand-ins for the classic face, nearest first.
+constexpr const char* kFallbackFamilies[] = {"Tahoma", "DejaVu Sans", "Liberation Sans", "Noto Sans", "sans-serif"};
+
+class QtBackend : public native::Backend {
+public:
+    void initialize() override
+    {
+        if (app_)
+            return;
+        exePath_ = std::filesystem::read_symlink("/proc/self/exe").string();
+        argv_[0] = exePath_.data();
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        // The classic bevelled look of the design's platform.
+        QApplication::setStyle(QStyleFactory::create("Windows"));
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        for (const char* path : kClassicFonts)
+            if (QFileInfo::exists(path))
+                QFontDatabase::addApplicationFont(path);
+    }
+
+    std::string executablePath() const override { return QCoreApplication::applicationFilePath().toStdString(); }
+
+    void setApplicationTitle(std::string_view utf8) override
+    {
+        const QString title = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        QCoreApplication::setApplicationName(title);
+        QGuiApplication::setDesktopFileName(title);
+    }
+
+    int screenPixelsPerInch() const override
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
+    }
+
+    native::FontMetrics measureFont(const native::FontRequest& request) const override
+    {
+        const QFont font = ResolveFont(request);
+        return {QFontInfo(font).family().toStdString(), QFontMetrics(font).height()};
+    }
+
+    std::unique_ptr<native::Window> createWindow() override { return std::make_unique<QtWindow>(); }
+
+    void run() override { QApplication::exec(); }
+
+    void showErrorBox(std::string_view title, std::string_view message) override
+    {
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                        QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())), QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+
+private:
+    std::string exePath_;
+    int argc_ = 1;
+    char* argv_[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+}  // namespace
+
+QFont ResolveFont(const native::FontRequest& request)
+{
+    QFont font(QString::fromStdString(request.name));
+    font.setPixelSize(request.pixelHeight);
+    font.setStyleHint(QFont::SansSerif);
+    const QFontInfo named(font);
+    if (named.family().compare(font.family(), Qt::CaseInsensitive) == 0) {
+        if (QFontDatabase::isScalable(named.family()))
+            return font;
+        // A bitmap face serves where it has a strike of about the requested
+        // size: its cell is at most 13/11 of the character height.
+        if (named.pixelSize() >= request.pixelHeight && named.pixelSize() * 11 <= request.pixelHeight * 13)
+            return font;
+    }
+    for (const char* family : kFallbackFamilies) {
+        QFont fallback(QString::fromLatin1(family));
+        fallback.setPixelSize(request.pixelHeight);
+        fallback.setStyleHint(QFont::SansSerif);
+        if (QFontInfo(fallback).family().compare(fallback.family(), Qt::CaseInsensitive) == 0)
+            return fallback;
+    }
+    QFont any;
+    any.setStyleHint(QFont::SansSerif);
+    any.setPixelSize(request.pixelHeight);
+    return any;
+}
+
+}  // namespace components::qt
+
+namespace components::native {
+
+Backend& backend()
+{
+    static components::qt::QtBackend instance;
+    return instance;
+}
+
+}  // namespace components::native

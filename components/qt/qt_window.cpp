@@ -1,0 +1,123 @@
+// The top-level window of the Qt backend.
+
+#include "components/qt/qt_access.h"
+#include "components/qt/qt_widgets.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
+#include <QTimer>
+#include <QWindow>
+
+namespace components::qt {
+
+namespace {
+
+// Where the window manager reports no frame, the classic one: 4 px sizing
+// borders and a 19 px caption.
+const QMargins kClassicFrame(4, 23, 4, 4);
+
+}  // namespace
+
+FormWidget::FormWidget()
+{
+    setAutoFillBackground(true);
+}
+
+QMargins FormWidget::frame() const
+{
+    const QMargins reported = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    return reported.isNull() ? kClassicFrame : reported;
+}
+
+void FormWidget::setOuterSize(QSize outer)
+{
+    outer_ = outer;
+    fitToFrame();
+}
+
+void FormWidget::fitToFrame()
+{
+    const QMargins f = frame();
+    const QSize client(outer_.width() - f.left() - f.right(), outer_.height() - f.top() - f.bottom());
+    if (client != size())
+        resize(client);
+}
+
+bool FormWidget::event(QEvent* event)
+{
+    // The frame's extents arrive after the window is mapped, with a move or a
+    // resize; the client area then shrinks or grows to keep the outer size.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        if (!outer_.isEmpty() && !isMaximized() && !isFullScreen())
+            fitToFrame();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+QtWindow::QtWindow() : form_(std::make_unique<FormWidget>()) {}
+
+QtWindow::~QtWindow() = default;
+
+void QtWindow::setCaption(std::string_view utf8)
+{
+    form_->setWindowTitle(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+void QtWindow::setColor(native::Rgb color)
+{
+    QPalette palette = form_->palette();
+    palette.setColor(QPalette::Window, QColor(color.red, color.green, color.blue));
+    form_->setPalette(palette);
+}
+
+void QtWindow::setFont(const native::FontRequest& font)
+{
+    form_->setFont(ResolveFont(font));
+}
+
+void QtWindow::setIcon(const char* const* xpm)
+{
+    form_->setWindowIcon(QIcon(QPixmap(xpm)));
+}
+
+void QtWindow::setOuterBounds(const native::Bounds& b)
+{
+    // A top-level widget's position is that of its frame.
+    form_->move(b.left, b.top);
+    form_->setOuterSize(QSize(b.width, b.height));
+}
+
+void QtWindow::setTabOrder(const std::vector<native::Widget*>& chain)
+{
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(dynamic_cast<HasWidget&>(*chain[i - 1]).widget(),
+                             dynamic_cast<HasWidget&>(*chain[i]).widget());
+}
+
+void QtWindow::show()
+{
+    form_->show();
+}
+
+QWidget* WidgetOf(const TControl& control)
+{
+    return dynamic_cast<const HasWidget&>(control.Native()).widget();
+}
+
+QWidget* WindowOf(const TForm& form)
+{
+    return dynamic_cast<const HasWidget&>(form.NativeWindow()).widget();
+}
+
+}  // namespace components::qt
