@@ -161,8 +161,14 @@ void TApplication::Run()
         mainForm_->Show();
         native::backend().run();
     }
+    Finalize();
+}
+
+void TApplication::Finalize()
+{
     mainForm_ = nullptr;
     DestroyComponents();
+    native::backend().finalize();
 }
 
 void TApplication::Dispatch(TObject* Sender, const std::function<void()>& handler)

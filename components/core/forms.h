@@ -119,8 +119,10 @@ public:
     }
 
     // Shows the main window and runs the message loop until it is closed;
-    // then frees the windows.
+    // then finalizes.
     void Run();
+    // Frees the windows and ends the toolkit.
+    void Finalize();
 
     // Runs an event handler; whatever escapes it goes to HandleException.
     void Dispatch(TObject* Sender, const std::function<void()>& handler);

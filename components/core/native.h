@@ -88,6 +88,8 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual void initialize() = 0;
+    // Ends the toolkit; called once the windows are gone, before the program ends.
+    virtual void finalize() = 0;
     virtual std::string executablePath() const = 0;
     // Names the program to the desktop: window class, application name, taskbar.
     virtual void setApplicationTitle(std::string_view utf8) = 0;

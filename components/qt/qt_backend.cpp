@@ -46,6 +46,10 @@ public:
                 QFontDatabase::addApplicationFont(path);
     }
 
+    // The application goes before the program's static objects do: Qt's own
+    // are already gone by then.
+    void finalize() override { app_.reset(); }
+
     std::string executablePath() const override { return QCoreApplication::applicationFilePath().toStdString(); }
 
     void setApplicationTitle(std::string_view utf8) override

@@ -17,6 +17,51 @@ namespace components::qt {
 
 namespace {
 
+// Qt lays out a row of a run with no break opportunity in time that grows with
+// the rest of the run, so a line of one long word takes time quadratic in its
+// length. Runs longer than kLongRun get a zero-width space every kBreakEvery
+// characters: the box then wraps them in linear time, and reading strips them.
+constexpr qsizetype kLongRun = 4096;
+constexpr qsizetype kBreakEvery = 256;
+constexpr QChar kZeroWidthSpace(0x200B);
+
+QString WithBreakOpportunities(QString text)
+{
+    if (text.size() <= kLongRun)
+        return text;
+    QString out;
+    qsizetype runStart = 0;
+    bool changed = false;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace())
+            continue;
+        if (i - runStart > kLongRun) {
+            if (!changed) {
+                out.reserve(text.size() + text.size() / kBreakEvery + 1);
+                out.append(QStringView(text).first(runStart));
+                changed = true;
+            }
+            for (qsizetype p = runStart; p < i; p += kBreakEvery) {
+                out.append(QStringView(text).sliced(p, std::min(kBreakEvery, i - p)));
+                out.append(kZeroWidthSpace);
+            }
+        } else if (changed) {
+            out.append(QStringView(text).sliced(runStart, i - runStart));
+        }
+        if (changed && i < text.size())
+            out.append(text[i]);
+        runStart = i + 1;
+    }
+    return changed ? out : text;
+}
+
+QString WithoutBreakOpportunities(QString text)
+{
+    if (text.size() > kLongRun)
+        text.remove(kZeroWidthSpace);
+    return text;
+}
+
 template <class Interface, class QtType>
 class QtControl : public Interface, public HasWidget {
 public:
@@ -57,7 +102,7 @@ public:
     std::string line(int index) const override
     {
         flush();
-        return q().document()->findBlockByNumber(index).text().toStdString();
+        return WithoutBreakOpportunities(q().document()->findBlockByNumber(index).text()).toStdString();
     }
 
     bool endsWithLineBreak() const override
@@ -92,7 +137,8 @@ private:
             return;
         QTextCursor cursor(q().document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size())));
+        cursor.insertText(
+            WithBreakOpportunities(QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size()))));
         pending_.clear();
         pendingBreaks_ = 0;
         // The caret follows the new lines, as typing would leave it, and keeps them in view.

@@ -1,0 +1,71 @@
+#include "tests/support/ui.h"
+
+#include "components/qt/qt_access.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace testing_support {
+
+std::vector<ErrorBox> AnswerErrorBoxes(const std::function<void()>& action)
+{
+    std::vector<ErrorBox> boxes;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        ErrorBox seen{box->windowTitle(), box->text(), box->icon() == QMessageBox::Critical,
+                      static_cast<int>(box->buttons().size()), box->standardButtons() == QMessageBox::Ok};
+        boxes.push_back(seen);
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+    });
+    poll.start();
+    action();
+    ProcessEvents();
+    return boxes;
+}
+
+bool WaitActive(const TForm& form)
+{
+    QWidget* window = components::qt::WindowOf(form);
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+void ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+static QPlainTextEdit* Box(const TMemo& memo)
+{
+    return qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(memo));
+}
+
+QString PlainText(const TMemo& memo)
+{
+    ProcessEvents();
+    return Box(memo)->toPlainText();
+}
+
+void SetPlainText(TMemo& memo, const QString& text)
+{
+    ProcessEvents();
+    Box(memo)->setPlainText(text);
+}
+
+std::vector<std::string> Lines(const TMemo& memo)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < memo.Lines->Count(); ++i)
+        lines.push_back(memo.Lines->Get(i));
+    return lines;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,104 @@
+// The application's default handling of what escapes a handler, and loading.
+
+#include "components/qt/qt_access.h"
+#include "tests/support/ui.h"
+#include "tests/unit/test_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <stdexcept>
+
+using namespace testing_support;
+
+namespace {
+
+class FailureDisplay : public ::testing::Test {
+protected:
+    void SetUp() override { form = Shown(std::make_unique<TTestForm>(nullptr, description)); }
+
+    TFormDescription description = TTestForm::Description();
+    std::unique_ptr<TTestForm> form;
+};
+
+TEST_F(FailureDisplay, ShowsTheMessageInAStopBoxTitledWithTheApplicationAndRunsOn)
+{
+    const struct {
+        std::function<void()> fail;
+        const char* text;
+    } cases[] = {
+        {[] { throw EInOutError(2, "File not found"); }, "File not found."},
+        {[] { throw Exception("Done."); }, "Done."},
+        {[] { throw std::runtime_error("Hi!"); }, "Hi!"},
+        {[] { throw 42; }, "Unknown exception."},
+    };
+    for (const auto& c : cases) {
+        form->Memo1->Lines->Clear();
+        form->onClick = [&](TObject*) {
+            form->Memo1->Lines->Add("before");
+            c.fail();
+            form->Memo1->Lines->Add("after");
+        };
+        auto* button = qobject_cast<QPushButton*>(components::qt::WidgetOf(*form->Button1));
+        const auto boxes = AnswerErrorBoxes([&] { button->click(); });
+        ASSERT_EQ(boxes.size(), 1u) << c.text;
+        EXPECT_EQ(boxes[0].text.toStdString(), c.text);
+        EXPECT_EQ(boxes[0].title.toStdString(), Application->Title);
+        EXPECT_TRUE(boxes[0].stopIcon);
+        EXPECT_TRUE(boxes[0].okOnly);
+        EXPECT_EQ(boxes[0].buttons, 1);
+        // The program runs on, with what the handler had appended.
+        EXPECT_EQ(Lines(*form->Memo1), std::vector<std::string>{"before"}) << c.text;
+        EXPECT_TRUE(components::qt::WindowOf(*form)->isVisible());
+    }
+}
+
+TEST_F(FailureDisplay, ANextClickRunsAsUsual)
+{
+    int clicks = 0;
+    form->onClick = [&](TObject* sender) {
+        EXPECT_EQ(sender, form->Button1);
+        if (++clicks == 1)
+            throw Exception("first");
+        form->Memo1->Lines->Add("second");
+    };
+    auto boxes = AnswerErrorBoxes([&] {
+        form->Button1->Click();
+        form->Button1->Click();
+    });
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Lines(*form->Memo1), std::vector<std::string>{"second"});
+}
+
+TEST(Loading, AMismatchedDescriptionIsAnError)
+{
+    TFormDescription description = TTestForm::Description();
+    description.Controls[1].ClassName = "TButton";  // Edit1 published as a TEdit
+    TTestForm wrongClass(nullptr, description);
+    EXPECT_THROW(wrongClass.Load(), Exception);
+
+    description = TTestForm::Description();
+    description.Controls[2].OnClick = "Missing";
+    TTestForm missingHandler(nullptr, description);
+    EXPECT_THROW(missingHandler.Load(), Exception);
+}
+
+TEST(Scaling, AnotherTextHeightRescalesTheLayoutByOneFactor)
+{
+    // Designed where the font's text height was 10: here it is 13, a factor of 1.3.
+    const TFormDescription description = TTestForm::Description(10);
+    auto form = Shown(std::make_unique<TTestForm>(nullptr, description));
+    ASSERT_DOUBLE_EQ(form->ScaleFactor(), 1.3);
+    EXPECT_EQ(form->Memo1->Left(), 13);
+    EXPECT_EQ(form->Memo1->Width(), 130);
+    EXPECT_EQ(form->Button1->Top(), 78);
+    EXPECT_EQ(form->Button1->Height(), 52);
+    QWidget* window = components::qt::WindowOf(*form);
+    EXPECT_EQ(window->frameGeometry().size(), QSize(390, 260));
+    // The field fits its font, whatever the factor.
+    EXPECT_EQ(form->Edit1->Height(), 21);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The output list: how appended lines join what the list holds, and how the box behaves.
+
+#include "components/qt/qt_access.h"
+#include "tests/support/ui.h"
+#include "tests/unit/test_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace testing_support;
+
+namespace {
+
+class OutputList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = Shown(std::make_unique<TTestForm>(nullptr, description));
+        memo = form->Memo1;
+        box = qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(*memo));
+    }
+
+    TFormDescription description = TTestForm::Description();
+    std::unique_ptr<TTestForm> form;
+    TMemo* memo = nullptr;
+    QPlainTextEdit* box = nullptr;
+};
+
+TEST_F(OutputList, StoredLineIsClearedAtCreation)
+{
+    EXPECT_EQ(memo->Lines->Count(), 0);
+    EXPECT_EQ(PlainText(*memo), "");
+}
+
+TEST_F(OutputList, AppendedLinesJoinTheTextAlreadyThere)
+{
+    const struct {
+        const char* before;  // what the user left in the box
+        std::vector<std::string> added;
+        const char* after;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {"a", "b"}, "a\nb\n", {"a", "b"}},
+        {"", {"", "", "", "", ""}, "\n\n\n\n\n", {"", "", "", "", ""}},
+        {"typed", {"a"}, "typed\na\n", {"typed", "a"}},
+        {"typed\n", {"a"}, "typed\na\n", {"typed", "a"}},
+        {"one\ntwo", {"", "x"}, "one\ntwo\n\nx\n", {"one", "two", "", "x"}},
+        {"\n", {"a"}, "\na\n", {"", "a"}},
+    };
+    for (const auto& c : cases) {
+        SetPlainText(*memo, QString::fromUtf8(c.before));
+        for (const auto& line : c.added)
+            memo->Lines->Add(line);
+        EXPECT_EQ(PlainText(*memo).toStdString(), c.after) << "after '" << c.before << "'";
+        EXPECT_EQ(Lines(*memo), c.lines) << "after '" << c.before << "'";
+    }
+}
+
+TEST_F(OutputList, CountAndLinesHoldBeforeTheBoxIsRepainted)
+{
+    // Read back inside the same handler: nothing has returned to the loop yet.
+    memo->Lines->Add("first");
+    memo->Lines->Add("Буквы");
+    EXPECT_EQ(memo->Lines->Count(), 2);
+    EXPECT_EQ(memo->Lines->Get(1), "Буквы");
+    EXPECT_THROW(memo->Lines->Get(2), Exception);
+}
+
+TEST_F(OutputList, NewestLineIsInViewAfterAppending)
+{
+    for (int i = 0; i < 200; ++i)
+        memo->Lines->Add("line " + std::to_string(i));
+    QTest::qWait(20);
+    EXPECT_GT(box->verticalScrollBar()->value(), 0);
+    const QTextBlock newest = box->document()->findBlockByNumber(199);
+    ASSERT_EQ(newest.text(), "line 199");
+    const QRect shown = box->cursorRect(QTextCursor(newest));
+    EXPECT_TRUE(box->viewport()->rect().contains(shown)) << shown.y();
+    EXPECT_EQ(box->textCursor().blockNumber(), 200);  // the caret's empty last line
+}
+
+TEST_F(OutputList, WrapsLongWordsAndShowsNoScrollBars)
+{
+    memo->Lines->Add(std::string(400, 'w'));
+    memo->Lines->Add("short words that go past the width of the list and wrap at spaces");
+    ProcessEvents();
+    QTest::qWait(1);
+    EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+    const QTextBlock word = box->document()->firstBlock();
+    EXPECT_GT(word.layout()->lineCount(), 3);
+    EXPECT_GT(word.next().layout()->lineCount(), 1);
+}
+
+TEST_F(OutputList, TypingEnterBreaksTheLineAndTabMovesOn)
+{
+    box->setFocus();
+    QTest::keyClicks(box, "ab");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "c");
+    EXPECT_EQ(PlainText(*memo), "ab\nc");
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(PlainText(*memo), "ab\nc");
+    EXPECT_EQ(QApplication::focusWidget(), components::qt::WidgetOf(*form->Edit1));
+}
+
+TEST_F(OutputList, HasNoLengthLimit)
+{
+    const std::string big(200000, 'z');
+    memo->Lines->Add(big);
+    EXPECT_EQ(memo->Lines->Get(0), big);
+}
+
+}  // namespace
