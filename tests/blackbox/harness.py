@@ -1,0 +1,204 @@
+"""Runs built programs as a user meets them: a real X server, a window manager,
+and the accessibility bus through which the test reads the windows back.
+
+Run scripts that use it inside `dbus-run-session` with Debian's python3 (it has pyatspi).
+"""
+
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+DEFAULT_TIMEOUT = 20.0
+
+
+def wait_for(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+    """Polls until condition() returns something true, and returns it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    """An X server of its own (Xvfb), optionally a window manager, and the AT-SPI bus."""
+
+    def __init__(self, window_manager="openbox", accessibility=True):
+        self._processes = []
+        self.runtime = tempfile.mkdtemp(prefix="desktop-")
+        os.chmod(self.runtime, 0o700)
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self._processes.append(xvfb)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        os.environ["DISPLAY"] = self.display
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime
+        self.atspi = None
+        if accessibility:
+            self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        if window_manager:
+            self._spawn([window_manager])
+            wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self._root_property("_NET_SUPPORTING_WM_CHECK"),
+                     what="the window manager")
+        if accessibility:
+            import pyatspi  # only once the bus is up
+            self.atspi = pyatspi
+
+    def _spawn(self, argv, **kwargs):
+        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+        self._processes.append(process)
+        return process
+
+    def _root_property(self, name):
+        return subprocess.run(["xprop", "-root", name], capture_output=True, text=True).stdout
+
+    def start(self, executable, home=None, env=None):
+        return Program(self, executable, home=home, env=env)
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "30", *keys], check=True)
+
+    def click_at(self, x, y):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+    def screenshot(self, path, x, y, width, height):
+        subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", path],
+                       check=True)
+
+    def close(self):
+        for process in reversed(self._processes):
+            with contextlib.suppress(ProcessLookupError):
+                process.terminate()
+        for process in reversed(self._processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Program:
+    """One running program, read back through the accessibility bus."""
+
+    def __init__(self, desktop, executable, home=None, env=None):
+        self.desktop = desktop
+        self.atspi = desktop.atspi
+        self.name = os.path.basename(executable)
+        environment = dict(os.environ)
+        environment.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_QPA_PLATFORM": "xcb",
+                            "QT_ACCESSIBILITY": "1"})
+        environment.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+        if home:
+            environment["HOME"] = home
+        environment.update(env or {})
+        self.process = subprocess.Popen([executable], env=environment, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.application = None
+        if self.atspi:
+            self.application = wait_for(self._find_application, what=f"{self.name} on the accessibility bus")
+
+    def _find_application(self):
+        if self.process.poll() is not None:
+            raise RuntimeError(f"{self.name} ended with {self.process.returncode}: {self.process.stdout.read()}")
+        desktop = self.atspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == self.name:
+                return app
+        return None
+
+    def windows(self):
+        return [self.application.getChildAtIndex(i) for i in range(self.application.childCount)]
+
+    def window(self, caption, timeout=DEFAULT_TIMEOUT):
+        return wait_for(lambda: next((w for w in self.windows() if w.name == caption), None), timeout,
+                        what=f"window {caption!r}")
+
+    def controls(self, window):
+        """The window's controls, in creation order, as (role name, accessible) pairs."""
+        found = []
+
+        def walk(node):
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                if child.getRoleName() in ("text", "push button", "label"):
+                    found.append(child)
+                walk(child)
+
+        walk(window)
+        return found
+
+    def text(self, accessible):
+        return accessible.queryText().getText(0, -1)
+
+    def set_text(self, accessible, text):
+        accessible.queryEditableText().setTextContents(text)
+
+    def extents(self, accessible):
+        e = accessible.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    def is_focused(self, accessible):
+        return accessible.getState().contains(self.atspi.STATE_FOCUSED)
+
+    def focused(self, window):
+        return next((c for c in self.controls(window) if self.is_focused(c)), None)
+
+    def click(self, accessible):
+        x, y, w, h = self.extents(accessible)
+        self.desktop.click_at(x + w // 2, y + h // 2)
+
+    def x_window(self, caption):
+        """The X window id of the top-level window with this caption."""
+        out = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", f"^{caption}$"],
+                             capture_output=True, text=True).stdout.split()
+        return int(out[0]) if out else None
+
+    def outer_geometry(self, caption):
+        """The window's frame rectangle on screen: client place and size plus the frame's extents."""
+        wid = wait_for(lambda: self.x_window(caption), what=f"X window {caption!r}")
+        info = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True).stdout
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        width, height = int(values["Width"]), int(values["Height"])
+        extents = subprocess.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], capture_output=True,
+                                 text=True).stdout
+        left = right = top = bottom = 0
+        if "=" in extents:
+            left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return (x - left, y - top, width + left + right, height + top + bottom), (width, height)
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        return self.process.wait(timeout=timeout)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()

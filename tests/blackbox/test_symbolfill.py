@@ -1,0 +1,78 @@
+"""symbolfill as a user drives it: X input in, the accessibility bus out."""
+
+import sys
+import unittest
+
+from harness import Desktop, wait_for
+
+EXECUTABLE = sys.argv.pop(1)
+CAPTION = "Символы"
+
+
+class SymbolsWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.program = self.desktop.start(EXECUTABLE)
+        self.addCleanup(self.program.close)
+        self.window = self.program.window(CAPTION)
+        self.controls = self.program.controls(self.window)
+        self.memo, self.edit1, self.button, *rest = self.controls
+        self.edits = [self.edit1, *rest]
+        wait_for(lambda: self.program.is_focused(self.memo), what="the list to hold the focus")
+
+    def test_opens_as_designed(self):
+        roles = [c.getRoleName() for c in self.controls]
+        self.assertEqual(roles, ["text", "text", "push button", "text", "text", "text", "text"])
+        self.assertEqual(self.button.name, "Заполнить")
+        self.assertEqual(self.program.text(self.memo), "")
+        outer, _ = self.program.outer_geometry(CAPTION)
+        self.assertEqual(outer, (192, 124, 429, 389))
+        # The fields fit their font: 21 px high, not the stored 33.
+        self.assertEqual([self.program.extents(e)[3] for e in self.edits], [21] * 5)
+
+    def test_tab_follows_the_stored_order(self):
+        order = [self.edit1, self.button, *self.edits[1:], self.memo]
+        for expected in order:
+            self.desktop.key("Tab")
+            wait_for(lambda: self.program.is_focused(expected), what=f"focus on {self.program.extents(expected)}")
+        self.assertEqual(self.program.text(self.memo), "")
+
+    def test_a_click_lists_the_five_fields(self):
+        texts = ["один", "", "three", "", "5"]
+        for edit, text in zip(self.edits, texts):
+            self.program.set_text(edit, text)
+        self.program.click(self.button)
+        wait_for(lambda: self.program.text(self.memo) == "один\n\nthree\n\n5\n", timeout=5,
+                 what="the five lines")
+        self.program.click(self.button)
+        wait_for(lambda: self.program.text(self.memo) == "один\n\nthree\n\n5\n" * 2, timeout=5,
+                 what="a second batch")
+        self.assertEqual([self.program.text(e) for e in self.edits], texts)
+
+    def test_alt_f4_ends_the_program(self):
+        self.desktop.key("alt+F4")
+        self.assertEqual(self.program.wait_exit(), 0)
+
+
+class WithoutWindowManager(unittest.TestCase):
+    def test_the_classic_frame_is_assumed(self):
+        # The accessibility bus belongs to the other desktop: this one is read through X alone.
+        with Desktop(window_manager=None, accessibility=False) as desktop:
+            program = desktop.start(EXECUTABLE)
+            try:
+                outer, client = program.outer_geometry(CAPTION)
+                self.assertEqual(client, (421, 362))
+                self.assertEqual(outer[:2], (192, 124))
+            finally:
+                program.close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
