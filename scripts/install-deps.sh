@@ -8,11 +8,12 @@ packages=(
   libgtest-dev googletest
   clang libclang-rt-14-dev
   fonts-wine
-  xvfb xauth xdotool xclip x11-utils openbox imagemagick
+  xvfb xauth xdotool xclip x11-utils openbox imagemagick libx11-dev libxdamage-dev
   dbus dbus-x11 at-spi2-core python3-pyatspi
 )
 if [ "${WITH_WINDOWS:-0}" = 1 ]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+  # The cross-compilers, and Wine for both architectures: wine32 comes from i386.
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 python3-xlib)
 fi
 
 missing=()
@@ -22,6 +23,9 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
+  if [ "${WITH_WINDOWS:-0}" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
