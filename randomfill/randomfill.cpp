@@ -1,0 +1,8 @@
+#include "randomfill/Unit1.h"
+#include "randomfill/randomfill.xpm"
+#include "shell/startup.h"
+
+int main()
+{
+    return shell::Run(Form1, randomfill_xpm);
+}
