@@ -111,15 +111,18 @@ class Program:
         if home:
             environment["HOME"] = home
         environment.update(env or {})
+        # A file, not a pipe: a program that writes much must not block on it.
+        self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen([executable], env=environment, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=self.output, stderr=subprocess.STDOUT)
         self.application = None
         if self.atspi:
             self.application = wait_for(self._find_application, what=f"{self.name} on the accessibility bus")
 
     def _find_application(self):
         if self.process.poll() is not None:
-            raise RuntimeError(f"{self.name} ended with {self.process.returncode}: {self.process.stdout.read()}")
+            self.output.seek(0)
+            raise RuntimeError(f"{self.name} ended with {self.process.returncode}: {self.output.read()!r}")
         desktop = self.atspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
@@ -202,3 +205,4 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        self.output.close()
