@@ -75,6 +75,14 @@ class Desktop:
     def click_at(self, x, y):
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
+    def pixel(self, x, y):
+        """The colour on screen at x, y, as (red, green, blue)."""
+        out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                             capture_output=True, text=True, check=True).stdout
+        # "0,0: (0,128,128)  #008080  srgb(0,128,128)"
+        values = out.splitlines()[-1].split("(")[1].split(")")[0]
+        return tuple(int(float(v)) for v in values.split(",")[:3])
+
     def screenshot(self, path, x, y, width, height):
         subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", path],
                        check=True)
@@ -176,6 +184,10 @@ class Program:
         out = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", f"^{caption}$"],
                              capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
+
+    def x_property(self, caption, name):
+        wid = wait_for(lambda: self.x_window(caption), what=f"X window {caption!r}")
+        return subprocess.run(["xprop", "-id", str(wid), name], capture_output=True, text=True).stdout
 
     def outer_geometry(self, caption):
         """The window's frame rectangle on screen: client place and size plus the frame's extents."""

@@ -1,6 +1,7 @@
 """symbolfill as a user drives it: X input in, the accessibility bus out."""
 
 import sys
+import time
 import unittest
 
 from harness import Desktop, wait_for
@@ -36,6 +37,17 @@ class SymbolsWindow(unittest.TestCase):
         self.assertEqual(outer, (192, 124, 429, 389))
         # The fields fit their font: 21 px high, not the stored 33.
         self.assertEqual([self.program.extents(e)[3] for e in self.edits], [21] * 5)
+        # The program's name to the desktop, and its 32 x 32 icon.
+        self.assertIn('"symbolfill"', self.program.x_property(CAPTION, "WM_CLASS"))
+        self.assertIn("Icon (32 x 32)", self.program.x_property(CAPTION, "_NET_WM_ICON"))
+
+    def test_colours_on_screen(self):
+        time.sleep(0.2)  # the first paint
+        x, y, w, h = self.program.extents(self.memo)
+        self.assertEqual(self.desktop.pixel(x - 10, y + 10), (0, 128, 128))   # the window's teal
+        self.assertEqual(self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255))  # the list's white
+        x, y, w, h = self.program.extents(self.edits[2])
+        self.assertEqual(self.desktop.pixel(x + w - 6, y + h // 2), (255, 255, 255))
 
     def test_tab_follows_the_stored_order(self):
         order = [self.edit1, self.button, *self.edits[1:], self.memo]
