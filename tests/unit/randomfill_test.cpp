@@ -1,0 +1,137 @@
+// The random-numbers window as it opens, and its fill command.
+
+#include "components/core/random.h"
+#include "components/qt/qt_access.h"
+#include "randomfill/Unit1.h"
+#include "tests/support/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdint>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace testing_support;
+using components::qt::WidgetOf;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class RandomNumbersWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Numbers = {};
+        SetRandomizeClock([this] { return Clock::time_point(Clock::duration(reading)); });
+        form = Shown(std::make_unique<TForm1>(nullptr));
+    }
+    void TearDown() override
+    {
+        SetRandomizeClock({});
+        Form1 = nullptr;
+    }
+
+    void Click() { qobject_cast<QPushButton*>(WidgetOf(*form->Button1))->click(); }
+
+    std::vector<std::int32_t> NumbersDrawn() const { return {Numbers.begin() + 1, Numbers.end()}; }
+
+    // The ten lines of the batch that starts at line `first`.
+    std::vector<std::string> Batch(int first) const
+    {
+        const std::vector<std::string> lines = Lines(*form->Memo1);
+        return {lines.begin() + first, lines.begin() + first + 10};
+    }
+
+    std::int64_t reading = 1;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(RandomNumbersWindow, OpensAsDesigned)
+{
+    QWidget* window = components::qt::WindowOf(*form);
+    EXPECT_EQ(window->windowTitle(), "Случайные числа");
+    EXPECT_EQ(window->frameGeometry(), QRect(192, 124, 394, 443));
+    const QMargins frame = window->windowHandle()->frameMargins();
+    EXPECT_EQ(window->size(), QSize(394 - frame.left() - frame.right(), 443 - frame.top() - frame.bottom()));
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(192, 220, 192));
+
+    EXPECT_EQ(WidgetOf(*form->Memo1)->geometry(), QRect(32, 16, 297, 289));
+    EXPECT_EQ(WidgetOf(*form->Button1)->geometry(), QRect(8, 320, 345, 73));
+    EXPECT_EQ(qobject_cast<QPushButton*>(WidgetOf(*form->Button1))->text(), "Заполнить");
+    EXPECT_EQ(form->Memo1->Lines->Count(), 0);
+}
+
+TEST_F(RandomNumbersWindow, FocusStartsOnTheListAndTabMovesToTheButton)
+{
+    EXPECT_EQ(QApplication::focusWidget(), WidgetOf(*form->Memo1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), WidgetOf(*form->Button1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(form->Memo1->Lines->Count(), 10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), WidgetOf(*form->Memo1));
+}
+
+TEST_F(RandomNumbersWindow, AClickSeedsFromTheClockAndListsTenDrawsInOrder)
+{
+    reading = 987654321;
+    Randomize();
+    std::vector<std::int32_t> expected;
+    for (int k = 1; k <= 10; ++k)
+        expected.push_back(Random(100));
+    Random(100);  // the click must not go on from here
+
+    SetPlainText(*form->Memo1, "typed by the user");
+    Click();
+    EXPECT_EQ(NumbersDrawn(), expected);
+    EXPECT_EQ(Numbers[0], 0);
+    std::vector<std::string> lines = {"typed by the user"};
+    for (std::int32_t r : expected)
+        lines.push_back(std::to_string(r));
+    EXPECT_EQ(Lines(*form->Memo1), lines);
+}
+
+TEST_F(RandomNumbersWindow, EveryClickSeedsAnew)
+{
+    Click();
+    const std::vector<std::int32_t> first = NumbersDrawn();
+    Click();  // the same reading again: the same batch
+    EXPECT_EQ(NumbersDrawn(), first);
+    reading = 2;
+    Click();
+    EXPECT_NE(NumbersDrawn(), first);
+
+    ASSERT_EQ(form->Memo1->Lines->Count(), 30);
+    EXPECT_EQ(Batch(0), Batch(10));
+    EXPECT_NE(Batch(10), Batch(20));
+}
+
+TEST_F(RandomNumbersWindow, LinesAreWholeNumbersFromZeroTo99)
+{
+    const std::regex plainNumber("0|[1-9][0-9]?");
+    std::set<std::string> seen;
+    for (reading = 1; reading <= 200; ++reading) {
+        form->Memo1->Lines->Clear();
+        Click();
+        const std::vector<std::string> lines = Lines(*form->Memo1);
+        ASSERT_EQ(lines.size(), 10u) << "click " << reading;
+        for (int k = 1; k <= 10; ++k) {
+            ASSERT_TRUE(std::regex_match(lines[k - 1], plainNumber)) << lines[k - 1];
+            EXPECT_EQ(lines[k - 1], std::to_string(Numbers[k]));
+            seen.insert(lines[k - 1]);
+        }
+    }
+    EXPECT_EQ(seen.size(), 100u);  // "0" and "99" among them
+}
+
+}  // namespace
