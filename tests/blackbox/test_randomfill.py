@@ -1,0 +1,84 @@
+"""randomfill as a user drives it: X input in, the accessibility bus out."""
+
+import re
+import sys
+import time
+import unittest
+
+from harness import Desktop, wait_for
+
+EXECUTABLE = sys.argv.pop(1)
+CAPTION = "Случайные числа"
+PLAIN_NUMBER = re.compile(r"0|[1-9][0-9]?")
+
+
+class RandomNumbersWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.program = self.desktop.start(EXECUTABLE)
+        self.addCleanup(self.program.close)
+        self.window = self.program.window(CAPTION)
+        self.controls = self.program.controls(self.window)
+        self.memo, self.button = self.controls
+        wait_for(lambda: self.program.is_focused(self.memo), what="the list to hold the focus")
+
+    def lines(self):
+        text = self.program.text(self.memo)
+        return text.split("\n")[:-1] if text.endswith("\n") else text.split("\n")
+
+    def click_for(self, count):
+        """Clicks the button and returns the list's lines once it holds `count`."""
+        self.program.click(self.button)
+        wait_for(lambda: len(self.lines()) >= count, timeout=5, what=f"{count} lines")
+        return self.lines()
+
+    def test_opens_as_designed(self):
+        self.assertEqual([c.getRoleName() for c in self.controls], ["text", "push button"])
+        self.assertEqual(self.button.name, "Заполнить")
+        self.assertEqual(self.program.text(self.memo), "")
+        outer, _ = self.program.outer_geometry(CAPTION)
+        self.assertEqual(outer, (192, 124, 394, 443))
+        self.assertIn('"randomfill"', self.program.x_property(CAPTION, "WM_CLASS"))
+        self.assertIn("Icon (32 x 32)", self.program.x_property(CAPTION, "_NET_WM_ICON"))
+
+    def test_colours_on_screen(self):
+        time.sleep(0.2)  # the first paint
+        x, y, w, h = self.program.extents(self.memo)
+        self.assertEqual(self.desktop.pixel(x - 10, y + 10), (192, 220, 192))  # the window's money green
+        self.assertEqual(self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255))
+
+    def test_each_click_adds_ten_whole_numbers_below_the_last(self):
+        self.program.set_text(self.memo, "typed")
+        batches = []
+        for click in range(1, 4):
+            lines = self.click_for(1 + 10 * click)
+            self.assertEqual(len(lines), 1 + 10 * click)
+            self.assertEqual(lines[0], "typed")
+            self.assertEqual(lines[1:1 + 10 * len(batches)], sum(batches, []), "earlier batches stay")
+            batch = lines[-10:]
+            for line in batch:
+                self.assertTrue(PLAIN_NUMBER.fullmatch(line), line)
+            batches.append(batch)
+        # Each click seeds anew from the clock, so no batch repeats another.
+        self.assertEqual(len({tuple(b) for b in batches}), 3)
+
+    def test_space_on_the_focused_button_fills_too(self):
+        self.desktop.key("Tab")
+        wait_for(lambda: self.program.is_focused(self.button), what="focus on the button")
+        self.desktop.key("space")
+        wait_for(lambda: len(self.lines()) == 10, timeout=5, what="ten lines")
+
+    def test_alt_f4_ends_the_program(self):
+        self.desktop.key("alt+F4")
+        self.assertEqual(self.program.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
