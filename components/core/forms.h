@@ -108,14 +108,22 @@ public:
 
     void Initialize();
 
+    // Creates and loads a form; the first one becomes the main window. A form
+    // that fails to load is freed and the exception goes on to the caller.
     template <class T>
     void CreateForm(T*& reference)
     {
-        T* form = InsertComponent(std::make_unique<T>(this));
-        reference = form;
+        auto form = std::make_unique<T>(this);
+        reference = form.get();
+        try {
+            form->Load();
+        } catch (...) {
+            reference = nullptr;
+            throw;
+        }
+        InsertComponent(std::move(form));
         if (!mainForm_)
-            mainForm_ = form;
-        Dispatch(form, [form] { form->Load(); });
+            mainForm_ = reference;
     }
 
     // Shows the main window and runs the message loop until it is closed;

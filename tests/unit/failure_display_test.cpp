@@ -85,6 +85,29 @@ TEST(Loading, AMismatchedDescriptionIsAnError)
     EXPECT_THROW(missingHandler.Load(), Exception);
 }
 
+// A form whose description names a handler it does not publish.
+class TBrokenForm : public TTestForm {
+public:
+    explicit TBrokenForm(TComponent* owner) : TTestForm(owner, description) {}
+
+private:
+    static inline const TFormDescription description = [] {
+        TFormDescription d = TTestForm::Description();
+        d.OnCreate = "Missing";
+        return d;
+    }();
+};
+
+TEST(Loading, AFormThatFailsToLoadIsFreedAndTheErrorGoesOn)
+{
+    TBrokenForm* form = reinterpret_cast<TBrokenForm*>(1);
+    const int owned = Application->ComponentCount();
+    EXPECT_THROW(Application->CreateForm(form), Exception);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(Application->ComponentCount(), owned);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
 TEST(Scaling, AnotherTextHeightRescalesTheLayoutByOneFactor)
 {
     // Designed where the font's text height was 10: here it is 13, a factor of 1.3.
