@@ -1,10 +1,6 @@
 #include "components/core/text_encoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <memory>
-#include <stdexcept>
+#include "components/core/ansi_decoding.h"
 
 namespace components {
 
@@ -44,49 +40,11 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
-namespace {
-
-struct IconvCloser {
-    void operator()(iconv_t cd) const { iconv_close(cd); }
-};
-using Converter = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
-
-std::string Windows1251ToUtf8(std::string_view bytes)
-{
-    // One converter for the run: this is the only conversion the layer makes.
-    static const Converter converter{iconv_open("UTF-8", "WINDOWS-1251")};
-    if (converter.get() == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("Windows-1251 is not available to iconv");
-
-    // Every byte of the code page is at most three bytes of UTF-8.
-    std::string out(bytes.size() * 3, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    char* dst = out.data();
-    size_t outLeft = out.size();
-    iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0) {
-        if (iconv(converter.get(), &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            throw std::runtime_error("iconv failed");
-        // 0x98 is the one unassigned byte: show it as the replacement character.
-        ++in, --inLeft;
-        static constexpr char replacement[] = "\xEF\xBF\xBD";
-        for (char ch : std::string_view(replacement))
-            *dst++ = ch, --outLeft;
-    }
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-}  // namespace
-
 std::string AnsiToUtf8(std::string_view ansi)
 {
     if (IsValidUtf8(ansi))
         return std::string(ansi);
-    return Windows1251ToUtf8(ansi);
+    return DecodeAnsiCodePage(ansi);
 }
 
 AnsiString Utf8ToAnsi(std::string_view utf8)

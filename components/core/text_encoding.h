@@ -9,7 +9,7 @@
 namespace components {
 
 // Text that is valid UTF-8 is taken as it stands (the system's own code page on
-// POSIX); any other bytes are read as Windows-1251.
+// POSIX); any other bytes are read in the ANSI code page (Windows-1251 on POSIX).
 std::string AnsiToUtf8(std::string_view ansi);
 AnsiString Utf8ToAnsi(std::string_view utf8);
 

@@ -1,0 +1,25 @@
+#include "components/core/ansi_decoding.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace components {
+
+std::string DecodeAnsiCodePage(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    // A byte gives at most one UTF-16 unit, in single- and double-byte code pages alike.
+    const int size = static_cast<int>(bytes.size());
+    std::wstring wide(bytes.size(), L'\0');
+    const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), size);
+    if (units <= 0)
+        throw std::runtime_error("Text is not in the ANSI code page");
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace components
