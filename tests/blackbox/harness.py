@@ -11,6 +11,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 DEFAULT_TIMEOUT = 20.0
 
@@ -218,3 +219,33 @@ class Program:
                 self.process.kill()
                 self.process.wait()
         self.output.close()
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Tests that share one desktop and start the program afresh for each case.
+
+    setUp leaves the program in self.program, its window in self.window and its
+    controls in self.controls, once the first of them (the list) holds the focus.
+    """
+
+    executable = None
+    caption = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.program = self.desktop.start(self.executable, home=self.home())
+        self.addCleanup(self.program.close)
+        self.window = self.program.window(self.caption)
+        self.controls = self.program.controls(self.window)
+        wait_for(lambda: self.program.is_focused(self.controls[0]), what="the list to hold the focus")
+
+    def home(self):
+        """The HOME the program starts with; None keeps the test's own."""
+        return None

@@ -5,29 +5,20 @@ import sys
 import time
 import unittest
 
-from harness import Desktop, wait_for
+from harness import ProgramTestCase, wait_for
 
 EXECUTABLE = sys.argv.pop(1)
 CAPTION = "Случайные числа"
 PLAIN_NUMBER = re.compile(r"0|[1-9][0-9]?")
 
 
-class RandomNumbersWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
+class RandomNumbersWindow(ProgramTestCase):
+    executable = EXECUTABLE
+    caption = CAPTION
 
     def setUp(self):
-        self.program = self.desktop.start(EXECUTABLE)
-        self.addCleanup(self.program.close)
-        self.window = self.program.window(CAPTION)
-        self.controls = self.program.controls(self.window)
+        super().setUp()
         self.memo, self.button = self.controls
-        wait_for(lambda: self.program.is_focused(self.memo), what="the list to hold the focus")
 
     def lines(self):
         text = self.program.text(self.memo)

@@ -4,29 +4,20 @@ import sys
 import time
 import unittest
 
-from harness import Desktop, wait_for
+from harness import Desktop, ProgramTestCase, wait_for
 
 EXECUTABLE = sys.argv.pop(1)
 CAPTION = "Символы"
 
 
-class SymbolsWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
+class SymbolsWindow(ProgramTestCase):
+    executable = EXECUTABLE
+    caption = CAPTION
 
     def setUp(self):
-        self.program = self.desktop.start(EXECUTABLE)
-        self.addCleanup(self.program.close)
-        self.window = self.program.window(CAPTION)
-        self.controls = self.program.controls(self.window)
+        super().setUp()
         self.memo, self.edit1, self.button, *rest = self.controls
         self.edits = [self.edit1, *rest]
-        wait_for(lambda: self.program.is_focused(self.memo), what="the list to hold the focus")
 
     def test_opens_as_designed(self):
         roles = [c.getRoleName() for c in self.controls]
