@@ -1,0 +1,207 @@
+// Reads the programs' windows from inside Wine for the black-box tests, and
+// holds a file open the way another program would. Prints JSON on stdout.
+//   probe window        the main window: frame, client area, focus, controls
+//   probe messagebox    the message box on screen: title, text, buttons, where its icon is
+//   probe hold PATH     opens PATH sharing nothing, until stdin closes
+//   probe icon EXE      the 32 x 32 picture of EXE's icon resource
+//   probe codepage      the ANSI code page
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWaitMs = 20000;
+
+std::string Json(const std::wstring& text)
+{
+    std::string out = "\"";
+    char buffer[8];
+    for (wchar_t c : text) {
+        if (c == L'"' || c == L'\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+            out += buffer;
+        }
+    }
+    return out + "\"";
+}
+
+std::wstring Text(HWND hwnd)
+{
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                        5000, &got);
+    text.resize(got);
+    return text;
+}
+
+std::wstring ClassOf(HWND hwnd)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(hwnd, name, 256);
+    return name;
+}
+
+std::string Rect(const RECT& r)
+{
+    return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + "," +
+           std::to_string(r.bottom - r.top) + "]";
+}
+
+void Print(const std::string& s)
+{
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), s.data(), static_cast<DWORD>(s.size()), &written, nullptr);
+}
+
+// The first visible top-level window of a class, waited for.
+HWND WaitForWindow(const wchar_t* windowClass)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(50)) {
+        HWND hwnd = nullptr;
+        while ((hwnd = FindWindowExW(nullptr, hwnd, windowClass, nullptr)))
+            if (IsWindowVisible(hwnd))
+                return hwnd;
+    }
+    return nullptr;
+}
+
+int Window()
+{
+    const HWND form = WaitForWindow(L"ComponentsForm");
+    if (!form)
+        return 1;
+    RECT outer{}, client{};
+    GetWindowRect(form, &outer);
+    GetClientRect(form, &client);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &gui);
+    POINT origin{0, 0};
+    ClientToScreen(form, &origin);
+    std::string out = "{\"caption\":" + Json(Text(form)) + ",\"outer\":" + Rect(outer) + ",\"client\":" + Rect(client) +
+                      ",\"origin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "]" +
+                      ",\"active\":" + (gui.hwndActive == form ? "true" : "false") +
+                      ",\"icon\":" + (SendMessageW(form, WM_GETICON, ICON_BIG, 0) ? "true" : "false") +
+                      ",\"controls\":[";
+    int index = 0;
+    for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT), ++index) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&r), 2);
+        const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
+        if (index)
+            out += ",";
+        out += "{\"class\":" + Json(ClassOf(child)) + ",\"text\":" + Json(Text(child)) + ",\"rect\":" + Rect(r) +
+               ",\"style\":" + std::to_string(style) + ",\"focused\":" + (child == gui.hwndFocus ? "true" : "false") +
+               ",\"rows\":" + std::to_string(SendMessageW(child, EM_GETLINECOUNT, 0, 0)) + "}";
+    }
+    Print(out + "]}\n");
+    return 0;
+}
+
+int MessageBoxProbe()
+{
+    const HWND box = WaitForWindow(L"#32770");
+    if (!box)
+        return 1;
+    std::wstring text;
+    std::string buttons;
+    RECT icon{};
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::wstring name = ClassOf(child);
+        const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
+        if (_wcsicmp(name.c_str(), L"Static") == 0) {
+            if ((style & SS_TYPEMASK) == SS_ICON)
+                GetWindowRect(child, &icon);
+            else
+                text += Text(child);
+        } else if (_wcsicmp(name.c_str(), L"Button") == 0 && IsWindowVisible(child)) {
+            buttons += (buttons.empty() ? "" : ",") + Json(Text(child));
+        }
+    }
+    Print("{\"title\":" + Json(Text(box)) + ",\"text\":" + Json(text) + ",\"buttons\":[" + buttons +
+          "],\"icon\":" + Rect(icon) + "}\n");
+    return 0;
+}
+
+int Hold(const wchar_t* path)
+{
+    const HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Print("{\"error\":" + std::to_string(GetLastError()) + "}\n");
+        return 1;
+    }
+    Print("{\"held\":true}\n");
+    char byte;
+    DWORD got = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr) && got)
+        ;
+    CloseHandle(file);
+    return 0;
+}
+
+int IconPicture(const wchar_t* exe)
+{
+    const HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return 1;
+    const auto icon = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, 32, 32, 0));
+    if (!icon)
+        return 1;
+    ICONINFO info{};
+    GetIconInfo(icon, &info);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> colour(32 * 32), mask(32 * 32);
+    const HDC dc = GetDC(nullptr);
+    GetDIBits(dc, info.hbmColor, 0, 32, colour.data(), &bmi, DIB_RGB_COLORS);
+    GetDIBits(dc, info.hbmMask, 0, 32, mask.data(), &bmi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    std::string out = "{\"rows\":[";
+    char cell[8];
+    for (int y = 0; y < 32; ++y) {
+        out += y ? ",\"" : "\"";
+        for (int x = 0; x < 32; ++x) {
+            const DWORD c = colour[y * 32 + x] & 0xFFFFFF;
+            if (mask[y * 32 + x] & 0xFFFFFF)
+                out += "------";
+            else
+                std::snprintf(cell, sizeof cell, "%06lx", static_cast<unsigned long>(c)), out += cell;
+        }
+        out += "\"";
+    }
+    Print(out + "]}\n");
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"window")
+        return Window();
+    if (command == L"messagebox")
+        return MessageBoxProbe();
+    if (command == L"hold" && argc > 2)
+        return Hold(argv[2]);
+    if (command == L"icon" && argc > 2)
+        return IconPicture(argv[2]);
+    if (command == L"codepage") {
+        Print("{\"acp\":" + std::to_string(GetACP()) + "}\n");
+        return 0;
+    }
+    return 2;
+}

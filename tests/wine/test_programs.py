@@ -1,0 +1,299 @@
+"""The Windows builds of the three programs, black box under Wine in Xvfb: for each architecture,
+the window as described, the fill command through real clicks and keys, the error box, the end."""
+
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winebox  # noqa: E402
+
+SESSION = None
+
+# Classic Windows styles the controls are checked for.
+WS_TABSTOP, WS_VSCROLL, WS_HSCROLL = 0x00010000, 0x00200000, 0x00100000
+ES_MULTILINE, ES_AUTOVSCROLL, ES_AUTOHSCROLL, ES_WANTRETURN = 0x4, 0x40, 0x80, 0x1000
+BS_TYPEMASK, BS_PUSHBUTTON = 0xF, 0x0
+
+# What an overlapped window's frame takes at 96 ppi: AdjustWindowRect gives 8 x 27.
+FRAME = (8, 27)
+MEMO, EDIT, BUTTON = "memo", "edit", "button"
+
+WINDOWS = {
+    "symbolfill": {
+        "caption": "Символы", "size": (429, 389), "colour": (0, 128, 128),
+        # In z-order, which is the tab order: Memo1, Edit1, Button1, Edit2 .. Edit5. Fields are 21 high.
+        "controls": [(MEMO, (64, 64, 265, 169)), (EDIT, (16, 16, 57, 21)), (BUTTON, (40, 264, 305, 65)),
+                     (EDIT, (88, 16, 65, 21)), (EDIT, (168, 16, 65, 21)), (EDIT, (248, 16, 65, 21)),
+                     (EDIT, (328, 16, 65, 21))],
+        "background": (5, 300),
+    },
+    "letterfill": {
+        "caption": "Буквы", "size": (394, 428), "colour": (0, 128, 0),
+        "controls": [(MEMO, (48, 32, 209, 313)), (BUTTON, (296, 40, 57, 297))],
+        "background": (5, 380),
+    },
+    "randomfill": {
+        "caption": "Случайные числа", "size": (394, 443), "colour": (192, 220, 192),
+        "controls": [(MEMO, (32, 16, 297, 289)), (BUTTON, (8, 320, 345, 73))],
+        "background": (5, 5),
+    },
+}
+
+
+def setUpModule():
+    global SESSION
+    SESSION = winebox.Session()
+
+
+def tearDownModule():
+    if SESSION:
+        SESSION.close()
+
+
+def read_xpm(path):
+    with open(path, encoding="utf-8") as f:
+        strings = re.findall(r'"((?:[^"\\]|\\.)*)"', f.read())
+    width, height, ncolors, cpp = map(int, strings[0].split()[:4])
+    colours = {}
+    for entry in strings[1:1 + ncolors]:
+        spec = entry[cpp:].split()
+        value = spec[spec.index("c") + 1]
+        colours[entry[:cpp]] = None if value.lower() == "none" else int(value.lstrip("#"), 16)
+    return [[colours[row[x * cpp:(x + 1) * cpp]] for x in range(width)]
+            for row in strings[1 + ncolors:1 + ncolors + height]]
+
+
+class ProgramTest(unittest.TestCase):
+    program = None
+    arch = None
+
+    def setUp(self):
+        self.exe = winebox.executable(self.arch, self.program)
+        if not os.path.exists(self.exe):
+            self.fail(f"{self.exe} is not built")
+        self.app = winebox.Program(SESSION, self.exe)
+
+    def tearDown(self):
+        self.app.kill()
+
+    def fill(self):
+        self.app.click(self.button)
+
+    @property
+    def button(self):
+        return [kind for kind, _ in WINDOWS[self.program]["controls"]].index(BUTTON)
+
+    def message_box(self):
+        box = SESSION.probe("messagebox")
+        self.assertIsNotNone(box, "no message box appeared")
+        return box
+
+    def dismiss_box(self):
+        SESSION.key("Return")
+        self.app.refresh()
+        self.assertTrue(self.app.window["active"], "the window did not get the focus back")
+
+
+class WindowChecks:
+    """The window as its description has it; the same for all three programs."""
+
+    def test_window_caption_place_size_and_controls(self):
+        spec = WINDOWS[self.program]
+        w = self.app.window
+        self.assertEqual(w["caption"], spec["caption"])
+        self.assertEqual(w["outer"], [192, 124, *spec["size"]])
+        self.assertEqual(w["client"][2:], [spec["size"][0] - FRAME[0], spec["size"][1] - FRAME[1]])
+        x_window = SESSION.x_window(spec["caption"])
+        self.assertIsNotNone(x_window, "no X window carries the caption")
+        geometry = x_window.get_geometry()
+        self.assertEqual((geometry.x, geometry.y, geometry.width, geometry.height), (192, 124, *spec["size"]))
+
+        classes = {MEMO: "Edit", EDIT: "Edit", BUTTON: "Button"}
+        self.assertEqual([(c["class"], tuple(c["rect"])) for c in w["controls"]],
+                         [(classes[kind], rect) for kind, rect in spec["controls"]])
+        for (kind, _), c in zip(spec["controls"], w["controls"]):
+            style = c["style"]
+            self.assertTrue(style & WS_TABSTOP, kind)
+            if kind == MEMO:
+                self.assertEqual(style & (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN),
+                                 ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN)
+                self.assertFalse(style & (WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL), "the list must wrap, unscrolled")
+                self.assertEqual(c["text"], "", "the stored line shows")
+            elif kind == BUTTON:
+                self.assertEqual(style & BS_TYPEMASK, BS_PUSHBUTTON)
+                self.assertEqual(c["text"], "Заполнить")
+        self.assertTrue(w["controls"][0]["focused"], "the list does not hold the focus at start")
+
+    def test_colours_on_screen(self):
+        spec = WINDOWS[self.program]
+        self.assertEqual(SESSION.pixel(*self.app.client_point(*spec["background"])), spec["colour"])
+        self.assertEqual(SESSION.pixel(*self.app.point(0)), (255, 255, 255), "the list is not white")
+
+    def test_icon_is_the_programs_picture(self):
+        expected = read_xpm(os.path.join(winebox.ROOT, self.program, f"{self.program}.xpm"))
+        rows = SESSION.probe("icon", winebox.windows_path(self.exe))["rows"]
+        shown = [[None if row[i:i + 6] == "------" else int(row[i:i + 6], 16) for i in range(0, 192, 6)]
+                 for row in rows]
+        self.assertEqual(shown, expected)
+        icon = SESSION.x_window(WINDOWS[self.program]["caption"]).get_full_property(
+            SESSION.display.intern_atom("_NET_WM_ICON"), 0)
+        self.assertIsNotNone(icon, "the window shows no icon")
+        self.assertEqual(list(icon.value[:2]), [32, 32])
+
+    def test_alt_f4_ends_the_program_with_status_0(self):
+        self.assertEqual(self.app.close(), 0)
+
+
+class SymbolfillChecks(WindowChecks):
+    program = "symbolfill"
+    EDITS = [1, 3, 4, 5, 6]  # Edit1 .. Edit5 among the controls
+
+    def enter_fields(self, texts):
+        for index, text in zip(self.EDITS, texts):
+            self.app.click(index)
+            if text.isascii():
+                SESSION.type(text)
+            else:
+                SESSION.set_clipboard(text)
+                SESSION.key("ctrl+v")
+
+    def test_fill_appends_the_five_fields(self):
+        long_text = "слово " * 30
+        cases = [
+            (["", "", "", "", ""], "\n\n\n\n\n"),
+            (["one", "", "three", "", "five"], "one\n\nthree\n\nfive\n"),
+            (["Буквы", "ёЁ", "x", long_text, "z"], f"Буквы\nёЁ\nx\n{long_text}\nz\n"),
+        ]
+        for fields, lines in cases:
+            with self.subTest(fields=fields):
+                self.app.kill()
+                self.app = winebox.Program(SESSION, self.exe)
+                self.enter_fields(fields)
+                self.fill()
+                self.assertEqual(self.app.read_list(), lines)
+        memo = self.app.refresh()["controls"][0]
+        self.assertGreater(memo["rows"], 6, "the long line does not wrap")
+        self.fill()
+        self.assertEqual(self.app.read_list(), lines * 2, "a second click does not add a second batch")
+        self.assertEqual([self.app.control(i)["text"] for i in self.EDITS], cases[-1][0])
+
+    def test_typed_text_stays_and_enter_breaks_the_line(self):
+        self.app.click(0)
+        SESSION.type("typed")
+        SESSION.key("Return")
+        SESSION.type("by hand")
+        self.enter_fields(["a", "b", "c", "d", "e"])
+        self.fill()
+        self.assertEqual(self.app.refresh()["controls"][0]["text"], "typed\r\nby hand\r\na\r\nb\r\nc\r\nd\r\ne\r\n")
+
+    def test_tab_order_and_keys_on_the_button(self):
+        self.assertEqual(self.app.focused(), [0])
+        order = []
+        for _ in range(7):
+            SESSION.key("Tab")
+            order += self.app.focused()
+        self.assertEqual(order, [1, 2, 3, 4, 5, 6, 0], "Tab does not follow the stored tab order")
+        SESSION.key("shift+Tab")
+        self.assertEqual(self.app.focused(), [6])
+        self.app.click(3)
+        SESSION.key("shift+Tab")
+        self.assertEqual(self.app.focused(), [2])
+        SESSION.key("Return")
+        SESSION.key("space")
+        self.assertEqual(self.app.refresh()["controls"][0]["text"], "\r\n" * 10, "Enter and Space do not press")
+
+
+class LetterfillChecks(WindowChecks):
+    program = "letterfill"
+
+    def setUp(self):
+        self.file = os.path.join(SESSION.drive_c, "f1.txt")
+        self.remove_file()
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        self.remove_file()
+
+    def assertStopIcon(self, rect):
+        """The stop icon is a red disc: most of its picture is red, which no other box icon has."""
+        x, y, w, h = rect
+        self.assertEqual((w, h), (32, 32), "the box shows no icon")
+        image = SESSION.display.screen().root.get_image(x, y, w, h, winebox.X.ZPixmap, 0xFFFFFFFF).data
+        red = sum(1 for i in range(0, len(image), 4) if image[i + 2] > 180 and image[i + 1] < 80 and image[i] < 80)
+        self.assertGreater(red, w * h // 3, "the icon is not the stop icon")
+
+    def remove_file(self):
+        if os.path.isdir(self.file):
+            os.rmdir(self.file)
+        elif os.path.exists(self.file):
+            os.remove(self.file)
+
+    def assert_error_box(self, text):
+        self.fill()
+        box = self.message_box()
+        # The title is the file's name as it stands up to its first full stop; the one button's
+        # caption is the system's own, "ОК" in a Russian Wine.
+        self.assertEqual((box["title"], box["text"], len(box["buttons"])), ("letterfill", text, 1))
+        self.assertStopIcon(box["icon"])
+        self.dismiss_box()
+        self.assertEqual(self.app.control(0)["text"], "", "lines were appended")
+
+    def test_missing_file_shows_file_not_found_and_runs_on(self):
+        self.assert_error_box("File not found.")
+        with open(self.file, "wb") as f:
+            f.write("Буквы\r\n\r\nlast".encode("cp1251"))
+        self.fill()
+        self.assertEqual(self.app.read_list(), "Буквы\n\nlast\n")
+
+    def test_a_folder_in_its_place_is_access_denied(self):
+        os.mkdir(self.file)
+        self.assert_error_box("File access denied.")
+
+    def test_file_held_open_by_another_program_is_io_error_32(self):
+        with open(self.file, "wb") as f:
+            f.write(b"one\r\ntwo\r\n")
+        holder = SESSION.start(["wine", SESSION.probe_exe, "hold", r"C:\f1.txt"], stdin=winebox.subprocess.PIPE,
+                               stdout=winebox.subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b'{"held":true}')
+            self.assert_error_box("I/O error 32.")
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=30)
+            holder.stdout.close()
+        self.fill()
+        self.assertEqual(self.app.read_list(), "one\ntwo\n")
+
+
+class RandomfillChecks(WindowChecks):
+    program = "randomfill"
+
+    def test_each_click_appends_ten_numbers_from_0_to_99(self):
+        self.fill()
+        first = self.app.read_list().split("\n")
+        self.fill()
+        both = self.app.read_list().split("\n")
+        self.assertEqual(both[:10], first[:10])
+        self.assertEqual(both[-1], "")
+        numbers = both[:-1]
+        self.assertEqual(len(numbers), 20)
+        for n in numbers:
+            self.assertRegex(n, r"^(0|[1-9][0-9]?)$")
+        self.assertNotEqual(numbers[:10], numbers[10:], "the second batch repeats the first")
+
+
+# One test class per program and architecture: Symbolfill_i686, Symbolfill_x86_64, ...
+for _checks in (SymbolfillChecks, LetterfillChecks, RandomfillChecks):
+    for _arch in winebox.ARCHES:
+        _name = f"{_checks.program.capitalize()}_{_arch}"
+        globals()[_name] = type(_name, (_checks, ProgramTest), {"arch": _arch})
+
+
+if __name__ == "__main__":
+    result = unittest.main(exit=False, verbosity=2).result
+    failed = len(result.failures) + len(result.errors)
+    print(f"wine: {result.testsRun - failed} passed, {failed} failed")
+    sys.exit(1 if failed or not result.wasSuccessful() else 0)

@@ -1,0 +1,204 @@
+"""A fresh Wine prefix in a private Xvfb, and the programs driven in it as a user would.
+
+Real X input (xdotool), the clipboard (xclip), screen pixels and window properties (python-xlib),
+and a probe cross-built from probe.cpp that reads windows from inside Wine (WM_GETTEXT and kin).
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, display as xdisplay
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+PROGRAMS = ("symbolfill", "letterfill", "randomfill")
+ARCHES = ("i686", "x86_64")
+
+
+def executable(arch, program):
+    return os.path.join(ROOT, f"build-win32-{arch}", program, f"{program}.exe")
+
+
+def windows_path(unix_path):
+    return "Z:" + unix_path.replace("/", "\\")
+
+
+class Session:
+    """One Xvfb and one 64-bit Wine prefix, which runs the 32-bit programs too."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="wine-tests-")
+        runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(runtime, 0o700)
+        self._xvfb, number = self._start_xvfb()
+        self.env = dict(os.environ, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime,
+                        WINEPREFIX=os.path.join(self.dir, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8")
+        self.display = xdisplay.Display(f":{number}")
+        self.log = open(os.path.join(self.dir, "wine.log"), "wb")
+        self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
+        try:
+            self._make_prefix()
+            self.probe_exe = self._build_probe()
+            # One wineserver for the run, and the processes Wine starts with the first program, all
+            # writing to the log: a pipe they inherited would never close.
+            self.start(["wineserver", "-p"]).wait(timeout=60)
+            self.run(["wine", self.probe_exe, "codepage"])
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_xvfb(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        return xvfb, number
+
+    def _make_prefix(self):
+        self.run(["wineboot", "-i"], timeout=240)
+        self.run(["wineserver", "-w"], timeout=120)
+        fonts = os.path.join(self.drive_c, "windows", "Fonts")
+        for name in os.listdir("/usr/share/wine/fonts"):
+            shutil.copy(os.path.join("/usr/share/wine/fonts", name), fonts)
+        # Wine draws the Windows frame itself: there is no window manager.
+        self.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
+        self.run(["wineserver", "-w"], timeout=120)
+
+    def _build_probe(self):
+        out = os.path.join(self.dir, "probe.exe")
+        subprocess.run(["x86_64-w64-mingw32-g++-win32", "-std=c++20", "-O2", "-municode", "-static", "-s",
+                        os.path.join(HERE, "probe.cpp"), "-o", out, "-lgdi32"], check=True)
+        return out
+
+    def run(self, args, timeout=60, **kwargs):
+        return subprocess.run(args, env=self.env, stdout=self.log, stderr=self.log, timeout=timeout, check=True,
+                              **kwargs)
+
+    def start(self, args, **kwargs):
+        kwargs.setdefault("stdout", self.log)
+        return subprocess.Popen(args, env=self.env, stderr=self.log, cwd=self.dir, **kwargs)
+
+    def probe(self, *args, timeout=40):
+        out = subprocess.run(["wine", self.probe_exe, *args], env=self.env, capture_output=True, timeout=timeout)
+        if out.returncode != 0:
+            return None
+        return json.loads(out.stdout.decode())
+
+    def tool(self, *args, **kwargs):
+        return subprocess.run(args, env=self.env, check=True, capture_output=True, timeout=30, **kwargs).stdout
+
+    def key(self, *keys):
+        self.tool("xdotool", "key", "--delay", "40", *keys)
+        time.sleep(0.15)
+
+    def click(self, x, y):
+        self.tool("xdotool", "mousemove", str(x), str(y), "click", "1")
+        time.sleep(0.2)
+
+    def type(self, text):
+        self.tool("xdotool", "type", "--delay", "20", text)
+        time.sleep(0.1)
+
+    def set_clipboard(self, text):
+        # xclip stays behind to serve the selection: nothing waits for its output.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], env=self.env, input=text.encode(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def clipboard(self):
+        return self.tool("xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING").decode()
+
+    def pixel(self, x, y):
+        data = self.display.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        return (data[2], data[1], data[0])
+
+    def x_window(self, caption):
+        """The top-level X window whose _NET_WM_NAME is caption."""
+        name = self.display.intern_atom("_NET_WM_NAME")
+        utf8 = self.display.intern_atom("UTF8_STRING")
+        for window in self.display.screen().root.query_tree().children:
+            prop = window.get_full_property(name, utf8)
+            if prop and bytes(prop.value).decode("utf-8", "replace") == caption:
+                return window
+        return None
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.display.close()
+        self._xvfb.send_signal(signal.SIGTERM)
+        self._xvfb.wait(timeout=30)
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Program:
+    """One running program and its main window, as the probe reads it."""
+
+    def __init__(self, session, exe):
+        self.session = session
+        self.image = os.path.basename(exe)
+        self.process = session.start(["wine", exe])
+        self.window = session.probe("window")
+        if self.window is None:
+            self.kill()
+            raise AssertionError(f"{exe}: no window appeared")
+
+    def refresh(self):
+        self.window = self.session.probe("window")
+        return self.window
+
+    def control(self, index):
+        return self.window["controls"][index]
+
+    def point(self, index, dx=None, dy=None):
+        """A screen point inside control index: its centre unless told."""
+        x, y, w, h = self.control(index)["rect"]
+        ox, oy = self.window["origin"]
+        return ox + x + (w // 2 if dx is None else dx), oy + y + (h // 2 if dy is None else dy)
+
+    def client_point(self, x, y):
+        ox, oy = self.window["origin"]
+        return ox + x, oy + y
+
+    def click(self, index):
+        self.session.click(*self.point(index))
+
+    def focused(self):
+        return [i for i, c in enumerate(self.refresh()["controls"]) if c["focused"]]
+
+    def read_list(self, memo=0):
+        """The list's text as the clipboard gets it: select all, copy, read back (LF line ends)."""
+        s = self.session
+        s.set_clipboard("\x00unread")
+        self.click(memo)
+        s.key("ctrl+Home", "ctrl+shift+End", "ctrl+c")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            text = s.clipboard()
+            if text != "\x00unread":
+                return text
+            time.sleep(0.1)
+        raise AssertionError("the list's text did not reach the clipboard")
+
+    def close(self):
+        """Alt+F4; the program's exit status."""
+        self.session.key("alt+F4")
+        return self.process.wait(timeout=30)
+
+    def kill(self):
+        if self.process.poll() is None:
+            subprocess.run(["wine", "taskkill", "/f", "/im", self.image], env=self.session.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
