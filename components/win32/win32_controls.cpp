@@ -65,6 +65,14 @@ public:
     {
         // The default limit is 30 000 characters; 0 asks for the system's largest.
         SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+        editProc_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Memo::MemoProc)));
+    }
+
+    ~Win32Memo() override
+    {
+        if (IsWindow(hwnd_) && Control::Of(hwnd_) == this)
+            SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
     }
 
     int lineCount() const override { return summary().separators + 1; }
@@ -128,6 +136,24 @@ public:
 
 private:
     static constexpr std::wstring_view kSeparator = L"\r\n";
+
+    // Tab and Shift+Tab leave the list for the next control, as the dialog keys
+    // do everywhere else, and entering it keeps the caret rather than
+    // selecting the whole list.
+    static LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+    {
+        auto* self = static_cast<Win32Memo*>(Control::Of(hwnd));
+        LRESULT result = CallWindowProcW(self->editProc_, hwnd, message, wParam, lParam);
+        if (message == WM_GETDLGCODE) {
+            result &= ~DLGC_HASSETSEL;
+            const auto* msg = reinterpret_cast<const MSG*>(lParam);
+            if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && msg->wParam == VK_TAB)
+                result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        }
+        return result;
+    }
+
+    WNDPROC editProc_ = nullptr;
 
     struct Summary {
         int separators = 0;
