@@ -1,0 +1,62 @@
+// The system's side of text-file input on Windows: paths as they stand, and
+// the system's own error codes.
+
+#include "components/core/text_file.h"
+#include "components/core/text_encoding.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace components::os_file {
+
+namespace {
+
+HANDLE Handle(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+int LastError()
+{
+    return static_cast<int>(GetLastError());
+}
+
+}  // namespace
+
+std::optional<std::string> NativePath(std::string_view path)
+{
+    return std::string(path);
+}
+
+int OpenForReading(std::string_view path, std::intptr_t& handle)
+{
+    // A path that is not UTF-8 is in the ANSI code page, as the program's texts are.
+    const UINT codePage = IsValidUtf8(path) ? CP_UTF8 : CP_ACP;
+    const int size = static_cast<int>(path.size());
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(codePage, 0, path.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(codePage, 0, path.data(), size, wide.data(), static_cast<int>(wide.size()));
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return path.empty() ? ERROR_FILE_NOT_FOUND : LastError();
+    handle = reinterpret_cast<std::intptr_t>(file);
+    return 0;
+}
+
+int Read(std::intptr_t handle, char* buffer, std::size_t size, std::size_t& got)
+{
+    DWORD read = 0;
+    const auto ask = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+    if (!ReadFile(Handle(handle), buffer, ask, &read, nullptr))
+        return LastError();
+    got = read;
+    return 0;
+}
+
+int Close(std::intptr_t handle)
+{
+    return CloseHandle(Handle(handle)) ? 0 : LastError();
+}
+
+}  // namespace components::os_file
