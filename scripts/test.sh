@@ -15,4 +15,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE blackbox) || status=1
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+# Windows: the six executables cross-built with mingw-w64, then black box under
+# Wine in Xvfb (a fresh prefix per run; about five minutes).
+scripts/build-windows.sh
+/usr/bin/python3 tests/wine/test_programs.py || status=1
 exit $status
