@@ -21,3 +21,6 @@ echo "== start-up: symbolfill (A) against a bare Qt window with the same control
 
 echo "== one click of symbolfill into a full list"
 QT_QPA_PLATFORM=offscreen "$b/bench/click_cost"
+
+echo "== letterfill: a 1 000 000-line file in one click against a bare Qt box, and a 10 MB line"
+"$b/bench/letterfill_list" 3

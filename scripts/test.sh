@@ -16,6 +16,19 @@ status=0
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE blackbox) || status=1
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 
+# The text-file line reader's fuzz target (libFuzzer, so clang, in a build of its
+# own): a short run against its model. fuzz/CMakeLists.txt gives a longer one.
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILL_FUZZ=ON \
+  -DFILL_TESTS=OFF -DFILL_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target line_reader_fuzz
+mkdir -p build-fuzz/corpus
+if ! build-fuzz/fuzz/line_reader_fuzz -max_total_time=25 -artifact_prefix=build-fuzz/ \
+     build-fuzz/corpus fuzz/seeds >build-fuzz/fuzz.log 2>&1; then
+  tail -n 40 build-fuzz/fuzz.log; status=1
+else
+  echo "line_reader_fuzz: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build-fuzz/fuzz.log)"
+fi
+
 # Windows: the six executables cross-built with mingw-w64, then black box under
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
 scripts/build-windows.sh

@@ -1,0 +1,106 @@
+"""letterfill as a user drives it, with a home folder of the test's own that
+holds f1.txt ("C:\\f1.txt" is $HOME/f1.txt): X input in, the accessibility bus out."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from harness import ProgramTestCase, wait_for
+
+EXECUTABLE = sys.argv.pop(1)
+CAPTION = "Буквы"
+TITLE = "letterfill"  # the error box's: the program file's name
+
+
+class LettersWindow(ProgramTestCase):
+    executable = EXECUTABLE
+    caption = CAPTION
+
+    def home(self):
+        self.home_folder = tempfile.mkdtemp(prefix="letterfill-home-")
+        self.addCleanup(shutil.rmtree, self.home_folder, True)
+        self.write(b"one\r\n\xc4\xe2\xe0\r\n\r\n\xd0\xa2\xd1\x80\xd0\xb8\r\nlast")
+        return self.home_folder
+
+    def setUp(self):
+        super().setUp()
+        self.memo, self.button = self.controls
+
+    @property
+    def f1(self):
+        return os.path.join(self.home_folder, "f1.txt")
+
+    def write(self, data):
+        with open(self.f1, "wb") as out:
+            out.write(data)
+
+    def listed(self):
+        return self.program.text(self.memo)
+
+    def error_box(self):
+        return next((w for w in self.program.windows() if w.name == TITLE), None)
+
+    def test_opens_as_designed(self):
+        self.assertEqual([c.getRoleName() for c in self.controls], ["text", "push button"])
+        self.assertEqual(self.button.name, "Заполнить")
+        self.assertEqual(self.listed(), "")
+        outer, _ = self.program.outer_geometry(CAPTION)
+        self.assertEqual(outer, (192, 124, 394, 428))
+        x, y, w, h = self.program.extents(self.memo)
+        self.assertEqual(self.desktop.pixel(x - 10, y + 10), (0, 128, 0))  # clGreen around the list
+        self.assertEqual((w, h), (209, 313))
+        self.assertEqual(self.program.extents(self.button)[2:], (57, 297))
+
+    def test_a_click_lists_the_files_lines_and_a_second_click_lists_them_again(self):
+        # CR LF lines: ASCII, Windows-1251 ("Два"), an empty one, UTF-8 ("Три"), and a last with no line end.
+        batch = "one\nДва\n\nТри\nlast\n"
+        self.program.click(self.button)
+        wait_for(lambda: self.listed() == batch, timeout=5, what="the file's lines")
+        self.program.click(self.button)
+        wait_for(lambda: self.listed() == batch * 2, timeout=5, what="a second batch below the first")
+
+    def test_a_changed_file_lists_its_new_content(self):
+        self.program.click(self.button)
+        wait_for(lambda: self.listed().endswith("last\n"), timeout=5, what="the first batch")
+        first = self.listed()
+        self.write(b"changed\n\x1aignored\n")
+        self.program.click(self.button)
+        wait_for(lambda: self.listed() == first + "changed\n", timeout=5, what="the new content")
+
+    def test_a_missing_file_shows_the_error_box_and_the_program_runs_on(self):
+        os.remove(self.f1)
+        self.program.click(self.button)
+        box = wait_for(self.error_box, timeout=5, what="the error box")
+        controls = self.program.controls(box)
+        texts = [c.name for c in controls if c.getRoleName() == "label"]
+        self.assertIn("File not found.", texts)
+        ok = [c for c in controls if c.getRoleName() == "push button"]
+        self.assertEqual([b.name for b in ok], ["OK"])
+        self.program.click(ok[0])
+        wait_for(lambda: self.error_box() is None, timeout=5, what="the box to close")
+        self.assertEqual(self.listed(), "", "nothing appended")
+        # Running on: the next click, with the file back, lists it.
+        self.write(b"back\r\n")
+        self.program.click(self.button)
+        wait_for(lambda: self.listed() == "back\n", timeout=5, what="the file's line after the failure")
+        self.assertIsNone(self.program.process.poll())
+
+    def test_a_folder_in_the_files_place_is_access_denied(self):
+        os.remove(self.f1)
+        os.mkdir(self.f1)
+        self.program.click(self.button)
+        box = wait_for(self.error_box, timeout=5, what="the error box")
+        self.assertIn("File access denied.", [c.name for c in self.program.controls(box)])
+        self.desktop.key("Return")  # OK holds the box's focus
+        wait_for(lambda: self.error_box() is None, timeout=5, what="the box to close")
+        self.assertEqual(self.listed(), "")
+
+    def test_alt_f4_ends_the_program(self):
+        self.desktop.key("alt+F4")
+        self.assertEqual(self.program.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
