@@ -55,6 +55,9 @@ class Desktop:
             self._spawn([window_manager])
             wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self._root_property("_NET_SUPPORTING_WM_CHECK"),
                      what="the window manager")
+        # The first synthetic key on a new server can be lost while the keyboard
+        # is being set up: spend it on a key that does nothing.
+        self.key("shift")
         if accessibility:
             import pyatspi  # only once the bus is up
             self.atspi = pyatspi
@@ -186,6 +189,12 @@ class Program:
                              capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
+    def is_active(self, caption):
+        """Whether the window manager has made this window the active one (keyboard input goes to it)."""
+        wid = self.x_window(caption)
+        active = self.desktop._root_property("_NET_ACTIVE_WINDOW").rsplit(" ", 1)[-1].strip()
+        return wid is not None and active.startswith("0x") and int(active, 16) == wid
+
     def x_property(self, caption, name):
         wid = wait_for(lambda: self.x_window(caption), what=f"X window {caption!r}")
         return subprocess.run(["xprop", "-id", str(wid), name], capture_output=True, text=True).stdout
@@ -245,6 +254,8 @@ class ProgramTestCase(unittest.TestCase):
         self.window = self.program.window(self.caption)
         self.controls = self.program.controls(self.window)
         wait_for(lambda: self.program.is_focused(self.controls[0]), what="the list to hold the focus")
+        # Keys go to the active window: wait until the window manager has activated this one.
+        wait_for(lambda: self.program.is_active(self.caption), what="the window to be active")
 
     def home(self):
         """The HOME the program starts with; None keeps the test's own."""
