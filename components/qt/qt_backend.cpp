@@ -20,14 +20,15 @@ namespace components::qt {
 
 namespace {
 
-// Re-created classic faces, which fontconfig does not find by itself.
+// The re-created classic face, which fontconfig does not find by itself. (The
+// Tahoma beside it measures 11 px high at 8 points, not 13, and would shrink
+// the layout: it is not a stand-in.)
 constexpr const char* kClassicFonts[] = {
     "/usr/share/wine/fonts/ms_sans_serif.ttf",
-    "/usr/share/wine/fonts/tahoma.ttf",
 };
 
 // Scalable stand-ins for the classic face, nearest first.
-constexpr const char* kFallbackFamilies[] = {"Tahoma", "DejaVu Sans", "Liberation Sans", "Noto Sans", "sans-serif"};
+constexpr const char* kFallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "sans-serif"};
 
 class QtBackend : public native::Backend {
 public:
@@ -103,8 +104,11 @@ QFont ResolveFont(const native::FontRequest& request)
         if (QFontDatabase::isScalable(named.family()))
             return font;
         // A bitmap face serves where it has a strike of about the requested
-        // size: its cell is at most 13/11 of the character height.
-        if (named.pixelSize() >= request.pixelHeight && named.pixelSize() * 11 <= request.pixelHeight * 13)
+        // size (its cell at most 13/11 of the character height), and only at
+        // one device pixel per pixel: a strike is not scaled.
+        const bool unscaled = qGuiApp->devicePixelRatio() == 1.0;
+        if (unscaled && named.pixelSize() >= request.pixelHeight &&
+            named.pixelSize() * 11 <= request.pixelHeight * 13)
             return font;
     }
     for (const char* family : kFallbackFamilies) {
