@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace testing_support {
 
@@ -36,6 +38,17 @@ bool WaitActive(const TForm& form)
     QWidget* window = components::qt::WindowOf(form);
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+QPushButton* PushButtonOf(const TButton& button)
+{
+    return qobject_cast<QPushButton*>(components::qt::WidgetOf(button));
+}
+
+QSize ClientSizeWithin(const TForm& form, QSize outer)
+{
+    const QMargins frame = components::qt::WindowOf(form)->windowHandle()->frameMargins();
+    return outer.shrunkBy(frame);
 }
 
 void ProcessEvents()

@@ -3,6 +3,7 @@
 
 #include "components/core/forms.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QPushButton;
 class QWidget;
 
 namespace testing_support {
@@ -36,6 +38,12 @@ std::unique_ptr<T> Shown(std::unique_ptr<T> form)
     WaitActive(*form);
     return form;
 }
+
+// The push button behind a TButton, to click or read as a user would.
+QPushButton* PushButtonOf(const TButton& button);
+
+// The client area a window of this outer size gets, inside the frame the platform reports.
+QSize ClientSizeWithin(const TForm& form, QSize outer);
 
 // Lets queued work (such as gathered appends) run.
 void ProcessEvents();

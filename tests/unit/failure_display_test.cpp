@@ -41,8 +41,7 @@ TEST_F(FailureDisplay, ShowsTheMessageInAStopBoxTitledWithTheApplicationAndRunsO
             c.fail();
             form->Memo1->Lines->Add("after");
         };
-        auto* button = qobject_cast<QPushButton*>(components::qt::WidgetOf(*form->Button1));
-        const auto boxes = AnswerErrorBoxes([&] { button->click(); });
+        const auto boxes = AnswerErrorBoxes([&] { PushButtonOf(*form->Button1)->click(); });
         ASSERT_EQ(boxes.size(), 1u) << c.text;
         EXPECT_EQ(boxes[0].text.toStdString(), c.text);
         EXPECT_EQ(boxes[0].title.toStdString(), Application->Title);

@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -82,8 +81,7 @@ protected:
     }
     void TearDown() override { Form1 = nullptr; }
 
-    QPushButton* Button() const { return qobject_cast<QPushButton*>(WidgetOf(*form->Button1)); }
-    void Click() { Button()->click(); }
+    void Click() { PushButtonOf(*form->Button1)->click(); }
     std::vector<ErrorBox> ClickAnsweringBoxes()
     {
         return AnswerErrorBoxes([&] { Click(); });
@@ -109,8 +107,7 @@ TEST_F(LettersWindow, OpensAsDesigned)
     QWidget* window = components::qt::WindowOf(*form);
     EXPECT_EQ(window->windowTitle(), "Буквы");
     EXPECT_EQ(window->frameGeometry(), QRect(192, 124, 394, 428));
-    const QMargins frame = window->windowHandle()->frameMargins();
-    EXPECT_EQ(window->size(), QSize(394 - frame.left() - frame.right(), 428 - frame.top() - frame.bottom()));
+    EXPECT_EQ(window->size(), ClientSizeWithin(*form, QSize(394, 428)));
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0, 128, 0));
     EXPECT_EQ(WidgetOf(*form->Memo1)->geometry(), QRect(48, 32, 209, 313));
     EXPECT_EQ(WidgetOf(*form->Button1)->geometry(), QRect(296, 40, 57, 297));
@@ -118,7 +115,7 @@ TEST_F(LettersWindow, OpensAsDesigned)
     EXPECT_EQ(form->Button1->TabOrder, 1);
     EXPECT_EQ(form->ComponentCount(), 2);
     EXPECT_EQ(form->Components(0), form->Memo1) << "created in the stored order";
-    EXPECT_EQ(Button()->text(), "Заполнить");
+    EXPECT_EQ(PushButtonOf(*form->Button1)->text(), "Заполнить");
     EXPECT_EQ(form->Memo1->Lines->Count(), 0) << "the stored \"Memo1\" never shows";
     EXPECT_EQ(StoredLetters(), Texts(16));
 }

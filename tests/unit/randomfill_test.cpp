@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QWindow>
 
 #include <chrono>
 #include <cstdint>
@@ -41,7 +40,7 @@ protected:
         Form1 = nullptr;
     }
 
-    void Click() { qobject_cast<QPushButton*>(WidgetOf(*form->Button1))->click(); }
+    void Click() { PushButtonOf(*form->Button1)->click(); }
 
     std::vector<std::int32_t> NumbersDrawn() const { return {Numbers.begin() + 1, Numbers.end()}; }
 
@@ -61,13 +60,12 @@ TEST_F(RandomNumbersWindow, OpensAsDesigned)
     QWidget* window = components::qt::WindowOf(*form);
     EXPECT_EQ(window->windowTitle(), "Случайные числа");
     EXPECT_EQ(window->frameGeometry(), QRect(192, 124, 394, 443));
-    const QMargins frame = window->windowHandle()->frameMargins();
-    EXPECT_EQ(window->size(), QSize(394 - frame.left() - frame.right(), 443 - frame.top() - frame.bottom()));
+    EXPECT_EQ(window->size(), ClientSizeWithin(*form, QSize(394, 443)));
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(192, 220, 192));
 
     EXPECT_EQ(WidgetOf(*form->Memo1)->geometry(), QRect(32, 16, 297, 289));
     EXPECT_EQ(WidgetOf(*form->Button1)->geometry(), QRect(8, 320, 345, 73));
-    EXPECT_EQ(qobject_cast<QPushButton*>(WidgetOf(*form->Button1))->text(), "Заполнить");
+    EXPECT_EQ(PushButtonOf(*form->Button1)->text(), "Заполнить");
     EXPECT_EQ(form->Memo1->Lines->Count(), 0);
 }
 

@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QWindow>
 
 using namespace testing_support;
 using components::qt::WidgetOf;
@@ -29,7 +28,7 @@ protected:
     void TearDown() override { Form1 = nullptr; }
 
     void Type(TEdit* field, const QString& text) { qobject_cast<QLineEdit*>(WidgetOf(*field))->setText(text); }
-    void Click() { qobject_cast<QPushButton*>(WidgetOf(*form->Button1))->click(); }
+    void Click() { PushButtonOf(*form->Button1)->click(); }
     TEdit* FieldAt(int k) const { return std::array{form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5}[k - 1]; }
 
     std::unique_ptr<TForm1> form;
@@ -41,8 +40,7 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
     EXPECT_EQ(window->windowTitle(), "Символы");
     // The outer size holds whatever frame the platform reports; the client area is what it leaves.
     EXPECT_EQ(window->frameGeometry(), QRect(192, 124, 429, 389));
-    const QMargins frame = window->windowHandle()->frameMargins();
-    EXPECT_EQ(window->size(), QSize(429 - frame.left() - frame.right(), 389 - frame.top() - frame.bottom()));
+    EXPECT_EQ(window->size(), ClientSizeWithin(*form, QSize(429, 389)));
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0, 128, 128));
 
     const struct {
@@ -60,7 +58,7 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
     EXPECT_EQ(form->Memo1->Lines->Count(), 0);
     for (int k = 1; k <= 5; ++k)
         EXPECT_EQ(FieldAt(k)->Text.Value(), "");
-    EXPECT_EQ(qobject_cast<QPushButton*>(WidgetOf(*form->Button1))->text(), "Заполнить");
+    EXPECT_EQ(PushButtonOf(*form->Button1)->text(), "Заполнить");
     EXPECT_EQ(QFontMetrics(window->font()).height(), 13);
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(WidgetOf(*form->Memo1))->palette().color(QPalette::Base), QColor(Qt::white));
 }
