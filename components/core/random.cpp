@@ -1,36 +1,13 @@
 #include "components/core/random.h"
 
+#include "components/core/random_clock.h"
 #include "components/core/sys_utils.h"
 
 #include <cstdint>
 #include <random>
 #include <string>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 namespace {
-
-// The system's high-resolution clock. On Windows that is the performance
-// counter: mingw-w64's steady_clock reads the time of day, in microseconds.
-std::chrono::steady_clock::time_point HighResolutionReading()
-{
-#if defined(_WIN32)
-    LARGE_INTEGER counter{}, frequency{};
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    const std::int64_t perSecond = frequency.QuadPart;
-    const std::int64_t nanoseconds =
-        counter.QuadPart / perSecond * 1'000'000'000 + counter.QuadPart % perSecond * 1'000'000'000 / perSecond;
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nanoseconds));
-#else
-    return std::chrono::steady_clock::now();
-#endif
-}
 
 std::mt19937& Generator()
 {
@@ -48,7 +25,7 @@ TRandomizeClock& Clock()
 
 void Randomize()
 {
-    const auto reading = Clock() ? Clock()() : HighResolutionReading();
+    const auto reading = Clock() ? Clock()() : components::HighResolutionReading();
     const auto ticks = static_cast<std::uint64_t>(reading.time_since_epoch().count());
     // Both halves of the reading go into the seed: readings a multiple of
     // 2^32 ticks apart must not seed alike.

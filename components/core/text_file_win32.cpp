@@ -31,11 +31,11 @@ std::optional<std::string> NativePath(std::string_view path)
 
 int OpenForReading(std::string_view path, std::intptr_t& handle)
 {
-    // A path that is not UTF-8 is in the ANSI code page, as the program's texts are.
-    const UINT codePage = IsValidUtf8(path) ? CP_UTF8 : CP_ACP;
-    const int size = static_cast<int>(path.size());
-    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(codePage, 0, path.data(), size, nullptr, 0)), L'\0');
-    MultiByteToWideChar(codePage, 0, path.data(), size, wide.data(), static_cast<int>(wide.size()));
+    // The path's bytes are read as the program's texts are.
+    const std::string utf8 = AnsiToUtf8(path);
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
