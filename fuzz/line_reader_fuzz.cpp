@@ -39,7 +39,8 @@ std::vector<ModelLine> Model(std::string_view file)
     size_t start = 0;
     while (start < text.size()) {
         const size_t lf = text.find('\n', start);
-        const std::string_view piece = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+        const std::string_view piece =
+            text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
         std::string line;
         for (char c : piece)
             if (c != '\r')
@@ -59,7 +60,7 @@ struct FakeFile {
     size_t offset = 0;
     int failingRead = 0;  // 0: none
     int reads = 0;
-    uint32_t sizes = 1;   // xorshift state for the sizes of the reads
+    uint32_t sizes = 1;  // xorshift state for the sizes of the reads
     bool failed = false;
     bool endSeen = false;  // a read has answered with the end of the file
     size_t deliveredBeforeFailure = 0;

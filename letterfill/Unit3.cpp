@@ -16,10 +16,11 @@ const TFormDescription Form1Description = shell::MainWindow({
     .Width = 394,
     .Height = 428,
     .Color = clGreen,
-    .Controls = {
-        shell::OutputList(48, 32, 209, 313),
-        shell::FillButton(296, 40, 57, 297, 1),
-    },
+    .Controls =
+        {
+            shell::OutputList(48, 32, 209, 313),
+            shell::FillButton(296, 40, 57, 297, 1),
+        },
 });
 
 // What Letters has room for in one click.
@@ -27,7 +28,9 @@ constexpr std::int64_t kLastLetter = 15;
 
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description) {}
+TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description)
+{
+}
 
 TPublished TForm1::Published()
 {

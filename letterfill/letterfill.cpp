@@ -1,6 +1,6 @@
-#include "shell/startup.h"
-#include "letterfill/Unit3.h"
 #include "letterfill/letterfill.xpm"
+#include "letterfill/Unit3.h"
+#include "shell/startup.h"
 
 int main()
 {

@@ -14,15 +14,18 @@ const TFormDescription Form1Description = shell::MainWindow({
     .Width = 394,
     .Height = 443,
     .Color = clMoneyGreen,
-    .Controls = {
-        shell::OutputList(32, 16, 297, 289),
-        shell::FillButton(8, 320, 345, 73, 1),
-    },
+    .Controls =
+        {
+            shell::OutputList(32, 16, 297, 289),
+            shell::FillButton(8, 320, 345, 73, 1),
+        },
 });
 
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description) {}
+TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description)
+{
+}
 
 TPublished TForm1::Published()
 {

@@ -1,5 +1,5 @@
-#include "randomfill/Unit1.h"
 #include "randomfill/randomfill.xpm"
+#include "randomfill/Unit1.h"
 #include "shell/startup.h"
 
 int main()

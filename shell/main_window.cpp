@@ -21,14 +21,27 @@ TFormDescription MainWindow(MainWindowOwn own)
 
 TControlDescription OutputList(int left, int top, int width, int height)
 {
-    return {.ClassName = "TMemo", .Name = "Memo1", .Left = left, .Top = top, .Width = width, .Height = height,
-            .TabOrder = 0, .Lines = {"Memo1"}};
+    return {.ClassName = "TMemo",
+            .Name = "Memo1",
+            .Left = left,
+            .Top = top,
+            .Width = width,
+            .Height = height,
+            .TabOrder = 0,
+            .Lines = {"Memo1"}};
 }
 
 TControlDescription FillButton(int left, int top, int width, int height, int tabOrder)
 {
-    return {.ClassName = "TButton", .Name = "Button1", .Left = left, .Top = top, .Width = width, .Height = height,
-            .TabOrder = tabOrder, .Caption = "Заполнить", .OnClick = "Button1Click"};
+    return {.ClassName = "TButton",
+            .Name = "Button1",
+            .Left = left,
+            .Top = top,
+            .Width = width,
+            .Height = height,
+            .TabOrder = tabOrder,
+            .Caption = "Заполнить",
+            .OnClick = "Button1Click"};
 }
 
 void AppendLine(TMemo* list, const AnsiString& text)

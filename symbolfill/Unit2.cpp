@@ -9,7 +9,12 @@ namespace {
 
 TControlDescription InputField(const char* name, int left, int width, int tabOrder)
 {
-    return {.ClassName = "TEdit", .Name = name, .Left = left, .Top = 16, .Width = width, .Height = 33,
+    return {.ClassName = "TEdit",
+            .Name = name,
+            .Left = left,
+            .Top = 16,
+            .Width = width,
+            .Height = 33,
             .TabOrder = tabOrder};
 }
 
@@ -18,20 +23,23 @@ const TFormDescription Form1Description = shell::MainWindow({
     .Width = 429,
     .Height = 389,
     .Color = clTeal,
-    .Controls = {
-        shell::OutputList(64, 64, 265, 169),
-        InputField("Edit1", 16, 57, 1),
-        shell::FillButton(40, 264, 305, 65, 2),
-        InputField("Edit2", 88, 65, 3),
-        InputField("Edit3", 168, 65, 4),
-        InputField("Edit4", 248, 65, 5),
-        InputField("Edit5", 328, 65, 6),
-    },
+    .Controls =
+        {
+            shell::OutputList(64, 64, 265, 169),
+            InputField("Edit1", 16, 57, 1),
+            shell::FillButton(40, 264, 305, 65, 2),
+            InputField("Edit2", 88, 65, 3),
+            InputField("Edit3", 168, 65, 4),
+            InputField("Edit4", 248, 65, 5),
+            InputField("Edit5", 328, 65, 6),
+        },
 });
 
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description) {}
+TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description)
+{
+}
 
 TPublished TForm1::Published()
 {

@@ -1,6 +1,6 @@
+#include "symbolfill/symbolfill.xpm"
 #include "shell/startup.h"
 #include "symbolfill/Unit2.h"
-#include "symbolfill/symbolfill.xpm"
 
 int main()
 {

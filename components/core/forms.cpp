@@ -23,8 +23,7 @@ constexpr int kEditFrameHeight = 8;
 
 }  // namespace
 
-TForm::TForm(TComponent* AOwner, const TFormDescription& description)
-    : TComponent(AOwner), description_(description)
+TForm::TForm(TComponent* AOwner, const TFormDescription& description) : TComponent(AOwner), description_(description)
 {
 }
 
@@ -40,8 +39,8 @@ void TForm::Load()
     const TFormDescription& d = description_;
 
     const int ppi = backend.screenPixelsPerInch();
-    const native::FontRequest font{d.Font.Name,
-                                   static_cast<int>(std::lround(std::abs(d.Font.Height) * double(ppi) / d.PixelsPerInch))};
+    const native::FontRequest font{
+        d.Font.Name, static_cast<int>(std::lround(std::abs(d.Font.Height) * double(ppi) / d.PixelsPerInch))};
     const native::FontMetrics metrics = backend.measureFont(font);
     scale_ = double(metrics.textHeight) / d.TextHeight;
 

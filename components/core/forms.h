@@ -22,10 +22,10 @@ struct TControlDescription {
     int Width = 0;
     int Height = 0;
     int TabOrder = 0;
-    AnsiString Caption{};              // TButton
-    AnsiString Text{};                 // TEdit
-    std::vector<AnsiString> Lines{};   // TMemo
-    std::string OnClick{};             // the handler's published name
+    AnsiString Caption{};             // TButton
+    AnsiString Text{};                // TEdit
+    std::vector<AnsiString> Lines{};  // TMemo
+    std::string OnClick{};            // the handler's published name
 };
 
 struct TFontDescription {
@@ -38,7 +38,7 @@ struct TFormDescription {
     AnsiString Caption{};
     int Left = 0;
     int Top = 0;
-    int Width = 0;   // outer size, frame included
+    int Width = 0;  // outer size, frame included
     int Height = 0;
     TColor Color = 0;
     TFontDescription Font{};

@@ -48,9 +48,9 @@ public:
 // other notion of lines, so the component layer owns the line rules.
 class Memo : public Widget {
 public:
-    virtual int lineCount() const = 0;           // separators plus one
+    virtual int lineCount() const = 0;  // separators plus one
     virtual std::string line(int index) const = 0;
-    virtual bool endsWithLineBreak() const = 0;  // an empty text counts as ending in one
+    virtual bool endsWithLineBreak() const = 0;          // an empty text counts as ending in one
     virtual void appendText(std::string_view utf8) = 0;  // at the end; keeps the newest line in view
     virtual void clear() = 0;
 };

@@ -18,8 +18,7 @@ public:
 // Raised by the text-file operations; ErrorCode is the system's error code.
 class EInOutError : public Exception {
 public:
-    EInOutError(int errorCode, AnsiString message)
-        : Exception(std::move(message)), ErrorCode(errorCode) {}
+    EInOutError(int errorCode, AnsiString message) : Exception(std::move(message)), ErrorCode(errorCode) {}
 
     int ErrorCode;
 };

@@ -26,14 +26,8 @@ constexpr struct {
     int error;
     int code;
 } kErrnoCodes[] = {
-    {ENOENT, kFileNotFound},
-    {ENOTDIR, kPathNotFound},
-    {EMFILE, kTooManyOpenFiles},
-    {ENFILE, kTooManyOpenFiles},
-    {EACCES, kAccessDenied},
-    {EPERM, kAccessDenied},
-    {EISDIR, kAccessDenied},
-    {EIO, kReadFault},
+    {ENOENT, kFileNotFound}, {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},
+    {EACCES, kAccessDenied}, {EPERM, kAccessDenied},   {EISDIR, kAccessDenied},     {EIO, kReadFault},
 };
 
 std::string HomeFolder()

@@ -1,8 +1,8 @@
 // The system's side of text-file input on Windows: paths as they stand, and
 // the system's own error codes.
 
-#include "components/core/text_file.h"
 #include "components/core/text_encoding.h"
+#include "components/core/text_file.h"
 
 #include <windows.h>
 

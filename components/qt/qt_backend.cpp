@@ -107,8 +107,7 @@ QFont ResolveFont(const native::FontRequest& request)
         // size (its cell at most 13/11 of the character height), and only at
         // one device pixel per pixel: a strike is not scaled.
         const bool unscaled = qGuiApp->devicePixelRatio() == 1.0;
-        if (unscaled && named.pixelSize() >= request.pixelHeight &&
-            named.pixelSize() * 11 <= request.pixelHeight * 13)
+        if (unscaled && named.pixelSize() >= request.pixelHeight && named.pixelSize() * 11 <= request.pixelHeight * 13)
             return font;
     }
     for (const char* family : kFallbackFamilies) {

@@ -118,7 +118,8 @@ public:
         pendingBreaks_ += static_cast<int>(std::count(utf8.begin(), utf8.end(), '\n'));
         if (!flushQueued_) {
             flushQueued_ = true;
-            QMetaObject::invokeMethod(&q(), [this] { flush(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &q(), [this] { flush(); }, Qt::QueuedConnection);
         }
     }
 

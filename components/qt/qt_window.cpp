@@ -65,7 +65,9 @@ bool FormWidget::event(QEvent* event)
     return QWidget::event(event);
 }
 
-QtWindow::QtWindow() : form_(std::make_unique<FormWidget>()) {}
+QtWindow::QtWindow() : form_(std::make_unique<FormWidget>())
+{
+}
 
 QtWindow::~QtWindow() = default;
 

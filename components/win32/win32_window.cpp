@@ -206,7 +206,8 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
 // Back to the control that had the focus, else to the first in the tab order.
 void Win32Window::restoreFocus()
 {
-    HWND target = focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_) ? focus_ : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    HWND target =
+        focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_) ? focus_ : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
     if (target)
         SetFocus(target);
 }

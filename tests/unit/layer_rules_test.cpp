@@ -20,9 +20,9 @@ TEST(FullStop, AddedOnlyAfterACharacterAboveTheFullStop)
         {"File not found", "File not found."},
         {"Done.", "Done."},
         {"", ""},
-        {"Hi!", "Hi!"},    // '!' is 33
-        {"x/", "x/."},     // '/' is 47
-        {"a-", "a-"},      // '-' is 45
+        {"Hi!", "Hi!"},  // '!' is 33
+        {"x/", "x/."},   // '/' is 47
+        {"a-", "a-"},    // '-' is 45
         {"I/O error 32", "I/O error 32."},
         {"Ошибка", "Ошибка."},  // a letter outside ASCII ends it
         {"..", ".."},

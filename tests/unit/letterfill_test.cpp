@@ -144,13 +144,23 @@ TEST_F(LettersWindow, AClickListsTheFilesLinesAndStoresTheFirst15)
         {"no line end after the third", "one\r\ntwo\r\nthree", {"one", "two", "three"}, {}},
         {"a blank middle line", "one\r\n\r\nthree\r\n", {"one", "", "three"}, {}},
         {"a lone CR is dropped", "a\rb\r\nc\n", {"ab", "c"}, {}},
-        {"Ctrl+Z at the start of the third of five", "1\r\n2\r\n\x1A" "3\r\n4\r\n5\r\n", {"1", "2"}, {}},
-        {"Ctrl+Z inside a line", "1\r\n2a\x1A" "b\r\n3\r\n", {"1", "2a"}, {}},
+        {"Ctrl+Z at the start of the third of five",
+         "1\r\n2\r\n\x1A"
+         "3\r\n4\r\n5\r\n",
+         {"1", "2"},
+         {}},
+        {"Ctrl+Z inside a line",
+         "1\r\n2a\x1A"
+         "b\r\n3\r\n",
+         {"1", "2a"},
+         {}},
         {"an empty file", "", {}, {}},
         {"twenty lines: all listed, 15 stored", Joined(twenty, "\r\n"), twenty, {}},
         {"a line of 1 MiB", megabyte + "\r\n", {megabyte}, {}},
         {"UTF-8 shows as UTF-8", "Ёжик\r\n", {"Ёжик"}, {}},
-        {"Windows-1251 shows decoded", "\xC1\xF3\xEA\xE2\xFB\r\n\xB8\xE6\r\n", {"\xC1\xF3\xEA\xE2\xFB", "\xB8\xE6"},
+        {"Windows-1251 shows decoded",
+         "\xC1\xF3\xEA\xE2\xFB\r\n\xB8\xE6\r\n",
+         {"\xC1\xF3\xEA\xE2\xFB", "\xB8\xE6"},
          {"Буквы", "ёж"}},
     };
     for (const auto& c : cases) {
@@ -193,8 +203,7 @@ TEST_F(LettersWindow, AFailureShowsTheErrorBoxAndAppendsNothing)
         {"a missing home folder", [&] { setenv("HOME", (home / "missing").c_str(), 1); }, "Invalid filename."},
         {"a folder in the file's place", [&] { std::filesystem::create_directory(home / "f1.txt"); },
          "File access denied."},
-        {"a read fault", [&] { std::filesystem::create_symlink("/proc/self/mem", home / "f1.txt"); },
-         "I/O error 30."},
+        {"a read fault", [&] { std::filesystem::create_symlink("/proc/self/mem", home / "f1.txt"); }, "I/O error 30."},
     };
     for (const auto& c : cases) {
         std::error_code ignored;
@@ -258,10 +267,17 @@ TEST_F(LettersWindow, ManyClicksFailingAndSucceedingLeakNoDescriptor)
         std::error_code ignored;
         std::filesystem::remove(home / "f1.txt", ignored);
         switch (i % 4) {
-        case 0: break;  // missing
-        case 1: std::filesystem::copy_file(home / "good.txt", home / "f1.txt"); break;
-        case 2: std::filesystem::create_directory_symlink(home / "folder", home / "f1.txt"); break;
-        case 3: std::filesystem::create_symlink("/proc/self/mem", home / "f1.txt"); break;
+        case 0:
+            break;  // missing
+        case 1:
+            std::filesystem::copy_file(home / "good.txt", home / "f1.txt");
+            break;
+        case 2:
+            std::filesystem::create_directory_symlink(home / "folder", home / "f1.txt");
+            break;
+        case 3:
+            std::filesystem::create_symlink("/proc/self/mem", home / "f1.txt");
+            break;
         }
         boxes += static_cast<int>(ClickAnsweringBoxes().size());
         leftOpen += InputFile.IsOpen() ? 1 : 0;

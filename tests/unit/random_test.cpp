@@ -57,8 +57,8 @@ TEST_F(Generator, TheSameReadingSeedsTheSameSequence)
 TEST_F(Generator, DifferentReadingsSeedDifferentSequences)
 {
     // Neighbouring ticks, and readings whose low 32 bits agree.
-    const std::int64_t readings[] = {0, 1, 2, 1000, 1001, std::int64_t{1} << 32, (std::int64_t{1} << 32) + 1,
-                                     std::int64_t{5} << 40, INT64_MAX};
+    const std::int64_t readings[] = {
+        0, 1, 2, 1000, 1001, std::int64_t{1} << 32, (std::int64_t{1} << 32) + 1, std::int64_t{5} << 40, INT64_MAX};
     std::vector<std::vector<int>> batches;
     for (std::int64_t ticks : readings)
         batches.push_back(BatchFrom(ticks));

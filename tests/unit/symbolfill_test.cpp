@@ -29,7 +29,10 @@ protected:
 
     void Type(TEdit* field, const QString& text) { qobject_cast<QLineEdit*>(WidgetOf(*field))->setText(text); }
     void Click() { PushButtonOf(*form->Button1)->click(); }
-    TEdit* FieldAt(int k) const { return std::array{form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5}[k - 1]; }
+    TEdit* FieldAt(int k) const
+    {
+        return std::array{form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5}[k - 1];
+    }
 
     std::unique_ptr<TForm1> form;
 };
@@ -47,8 +50,8 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
         TControl* control;
         QRect bounds;
     } layout[] = {
-        {form->Memo1, {64, 64, 265, 169}},   {form->Edit1, {16, 16, 57, 21}},  {form->Button1, {40, 264, 305, 65}},
-        {form->Edit2, {88, 16, 65, 21}},     {form->Edit3, {168, 16, 65, 21}}, {form->Edit4, {248, 16, 65, 21}},
+        {form->Memo1, {64, 64, 265, 169}}, {form->Edit1, {16, 16, 57, 21}},  {form->Button1, {40, 264, 305, 65}},
+        {form->Edit2, {88, 16, 65, 21}},   {form->Edit3, {168, 16, 65, 21}}, {form->Edit4, {248, 16, 65, 21}},
         {form->Edit5, {328, 16, 65, 21}},
     };
     for (const auto& c : layout) {
@@ -60,13 +63,14 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
         EXPECT_EQ(FieldAt(k)->Text.Value(), "");
     EXPECT_EQ(PushButtonOf(*form->Button1)->text(), "Заполнить");
     EXPECT_EQ(QFontMetrics(window->font()).height(), 13);
-    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(WidgetOf(*form->Memo1))->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(WidgetOf(*form->Memo1))->palette().color(QPalette::Base),
+              QColor(Qt::white));
 }
 
 TEST_F(SymbolsWindow, FocusStartsOnTheListAndTabFollowsTheStoredOrder)
 {
     const std::vector<TControl*> order = {form->Memo1, form->Edit1, form->Button1, form->Edit2,
-                                          form->Edit3, form->Edit4, form->Edit5, form->Memo1};
+                                          form->Edit3, form->Edit4, form->Edit5,   form->Memo1};
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(QApplication::focusWidget(), WidgetOf(*order[i])) << "step " << i << ": " << order[i]->Name;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

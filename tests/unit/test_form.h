@@ -22,14 +22,39 @@ public:
 
     static TFormDescription Description(int textHeight = 13)
     {
-        return {.Caption = "Test", .Left = 10, .Top = 20, .Width = 300, .Height = 200, .Color = clGreen,
-                .Font = {.Name = "MS Sans Serif", .Height = -11}, .TextHeight = textHeight, .OnCreate = "FormCreate",
-                .Controls = {{.ClassName = "TMemo", .Name = "Memo1", .Left = 10, .Top = 10, .Width = 100,
-                              .Height = 100, .TabOrder = 0, .Lines = {"Memo1"}},
-                             {.ClassName = "TEdit", .Name = "Edit1", .Left = 120, .Top = 10, .Width = 50,
-                              .Height = 33, .TabOrder = 1},
-                             {.ClassName = "TButton", .Name = "Button1", .Left = 120, .Top = 60, .Width = 80,
-                              .Height = 40, .TabOrder = 2, .Caption = "Go", .OnClick = "Button1Click"}}};
+        return {.Caption = "Test",
+                .Left = 10,
+                .Top = 20,
+                .Width = 300,
+                .Height = 200,
+                .Color = clGreen,
+                .Font = {.Name = "MS Sans Serif", .Height = -11},
+                .TextHeight = textHeight,
+                .OnCreate = "FormCreate",
+                .Controls = {{.ClassName = "TMemo",
+                              .Name = "Memo1",
+                              .Left = 10,
+                              .Top = 10,
+                              .Width = 100,
+                              .Height = 100,
+                              .TabOrder = 0,
+                              .Lines = {"Memo1"}},
+                             {.ClassName = "TEdit",
+                              .Name = "Edit1",
+                              .Left = 120,
+                              .Top = 10,
+                              .Width = 50,
+                              .Height = 33,
+                              .TabOrder = 1},
+                             {.ClassName = "TButton",
+                              .Name = "Button1",
+                              .Left = 120,
+                              .Top = 60,
+                              .Width = 80,
+                              .Height = 40,
+                              .TabOrder = 2,
+                              .Caption = "Go",
+                              .OnClick = "Button1Click"}}};
     }
 
     TTestForm(TComponent* owner, const TFormDescription& description) : TForm(owner, description) {}

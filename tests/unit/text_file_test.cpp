@@ -125,9 +125,18 @@ TEST_F(TextFileInput, FilesGiveTheirLinesByTheRules)
         {"a CR at the very end", "a\r", {"a"}},
         {"a file of one CR is one empty line", "\r", {""}},
         {"a CR after the last line end begins an empty line", "a\n\r", {"a", ""}},
-        {"Ctrl+Z at the start of the third of five lines", "1\r\n2\r\n\x1A" "3\r\n4\r\n5\r\n", {"1", "2"}},
-        {"Ctrl+Z at the file's start", "\x1A" "one\r\n", {}},
-        {"Ctrl+Z inside a line ends it and the text", "1\r\n2a\x1A" "b\r\n3\r\n", {"1", "2a"}},
+        {"Ctrl+Z at the start of the third of five lines",
+         "1\r\n2\r\n\x1A"
+         "3\r\n4\r\n5\r\n",
+         {"1", "2"}},
+        {"Ctrl+Z at the file's start",
+         "\x1A"
+         "one\r\n",
+         {}},
+        {"Ctrl+Z inside a line ends it and the text",
+         "1\r\n2a\x1A"
+         "b\r\n3\r\n",
+         {"1", "2a"}},
         {"Ctrl+Z right after a CR", "1\r\x1A\n2\n", {"1"}},
         {"Ctrl+Z as the last byte", "1\n2\n\x1A", {"1", "2"}},
         {"an empty file", "", {}},
@@ -169,7 +178,9 @@ TEST_F(TextFileInput, LineEndsAcrossTheReadBufferAreSeen)
 
 TEST_F(TextFileInput, EofAnswersAtTheEndAndAtCtrlZ)
 {
-    home.Write("f1.txt", "a\n\x1A" "b\n");
+    home.Write("f1.txt",
+               "a\n\x1A"
+               "b\n");
     TextFile f;
     AssignFile(f, "C:\\f1.txt");
     Reset(f);
@@ -241,16 +252,11 @@ TEST_F(TextFileInput, TheDriveCIsTheHomeFolderWithBackslashesAsSeparators)
         const char* path;
         std::optional<std::string> native;
     } cases[] = {
-        {"C:\\f1.txt", h + "/f1.txt"},
-        {"c:\\f1.txt", h + "/f1.txt"},
-        {"C:/f1.txt", h + "/f1.txt"},
-        {"C:\\sub\\dir\\f.txt", h + "/sub/dir/f.txt"},
-        {"C:f1.txt", h + "/f1.txt"},
-        {"D:\\f1.txt", std::nullopt},
-        {"z:\\f1.txt", std::nullopt},
-        {"sub\\f.txt", "sub/f.txt"},
-        {"/tmp/x.txt", "/tmp/x.txt"},
-        {"", ""},
+        {"C:\\f1.txt", h + "/f1.txt"}, {"c:\\f1.txt", h + "/f1.txt"},
+        {"C:/f1.txt", h + "/f1.txt"},  {"C:\\sub\\dir\\f.txt", h + "/sub/dir/f.txt"},
+        {"C:f1.txt", h + "/f1.txt"},   {"D:\\f1.txt", std::nullopt},
+        {"z:\\f1.txt", std::nullopt},  {"sub\\f.txt", "sub/f.txt"},
+        {"/tmp/x.txt", "/tmp/x.txt"},  {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(os_file::NativePath(c.path), c.native) << c.path;
@@ -416,9 +422,10 @@ TEST(TextFileErrors, TheErrnoTable)
         int error;
         int code;
     } table[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {EIO, 30},
-        {EBUSY, EBUSY}, {ENXIO, ENXIO}, {ELOOP, ELOOP}, {ENAMETOOLONG, ENAMETOOLONG}, {ETXTBSY, ETXTBSY},
-        {EROFS, EROFS}, {ENODEV, ENODEV},
+        {ENOENT, 2},        {ENOTDIR, 3},   {EMFILE, 4},      {ENFILE, 4},
+        {EACCES, 5},        {EPERM, 5},     {EISDIR, 5},      {EIO, 30},
+        {EBUSY, EBUSY},     {ENXIO, ENXIO}, {ELOOP, ELOOP},   {ENAMETOOLONG, ENAMETOOLONG},
+        {ETXTBSY, ETXTBSY}, {EROFS, EROFS}, {ENODEV, ENODEV},
     };
     for (const auto& row : table)
         EXPECT_EQ(os_file::CodeOfErrno(row.error), row.code) << std::strerror(row.error);
@@ -430,9 +437,9 @@ TEST(TextFileErrors, TheMessageIsChosenByTheCode)
         int code;
         const char* message;
     } table[] = {
-        {2, "File not found"},   {3, "Invalid filename"}, {4, "Too many open files"}, {5, "File access denied"},
-        {30, "I/O error 30"},    {32, "I/O error 32"},    {0, "I/O error 0"},          {103, "I/O error 103"},
-        {100, "I/O error 100"},
+        {2, "File not found"},     {3, "Invalid filename"}, {4, "Too many open files"},
+        {5, "File access denied"}, {30, "I/O error 30"},    {32, "I/O error 32"},
+        {0, "I/O error 0"},        {103, "I/O error 103"},  {100, "I/O error 100"},
     };
     for (const auto& row : table) {
         EXPECT_EQ(components::InOutErrorMessage(row.code), row.message);

@@ -40,8 +40,8 @@ std::wstring Text(HWND hwnd)
     SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
     std::wstring text(length + 1, L'\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                        5000, &got);
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &got);
     text.resize(got);
     return text;
 }
@@ -56,7 +56,7 @@ std::wstring ClassOf(HWND hwnd)
 std::string Rect(const RECT& r)
 {
     return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + "," +
-           std::to_string(r.bottom - r.top) + "]";
+        std::to_string(r.bottom - r.top) + "]";
 }
 
 void Print(const std::string& s)
@@ -91,10 +91,9 @@ int Window()
     POINT origin{0, 0};
     ClientToScreen(form, &origin);
     std::string out = "{\"caption\":" + Json(Text(form)) + ",\"outer\":" + Rect(outer) + ",\"client\":" + Rect(client) +
-                      ",\"origin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "]" +
-                      ",\"active\":" + (gui.hwndActive == form ? "true" : "false") +
-                      ",\"icon\":" + (SendMessageW(form, WM_GETICON, ICON_BIG, 0) ? "true" : "false") +
-                      ",\"controls\":[";
+        ",\"origin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "]" +
+        ",\"active\":" + (gui.hwndActive == form ? "true" : "false") +
+        ",\"icon\":" + (SendMessageW(form, WM_GETICON, ICON_BIG, 0) ? "true" : "false") + ",\"controls\":[";
     int index = 0;
     for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT), ++index) {
         RECT r{};
@@ -104,8 +103,8 @@ int Window()
         if (index)
             out += ",";
         out += "{\"class\":" + Json(ClassOf(child)) + ",\"text\":" + Json(Text(child)) + ",\"rect\":" + Rect(r) +
-               ",\"style\":" + std::to_string(style) + ",\"focused\":" + (child == gui.hwndFocus ? "true" : "false") +
-               ",\"rows\":" + std::to_string(SendMessageW(child, EM_GETLINECOUNT, 0, 0)) + "}";
+            ",\"style\":" + std::to_string(style) + ",\"focused\":" + (child == gui.hwndFocus ? "true" : "false") +
+            ",\"rows\":" + std::to_string(SendMessageW(child, EM_GETLINECOUNT, 0, 0)) + "}";
     }
     Print(out + "]}\n");
     return 0;
