@@ -45,6 +45,10 @@ public:
         for (const char* path : kClassicFonts)
             if (QFileInfo::exists(path))
                 QFontDatabase::addApplicationFont(path);
+        // The desktop finds the program's entry, <file name>.desktop, and with
+        // it the name and icon it shows, by this name: the Wayland app id.
+        // The title is cut and lower-cased, and need not match it.
+        QGuiApplication::setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     }
 
     // The application goes before the program's static objects do: Qt's own
@@ -57,7 +61,6 @@ public:
     {
         const QString title = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
         QCoreApplication::setApplicationName(title);
-        QGuiApplication::setDesktopFileName(title);
     }
 
     int screenPixelsPerInch() const override
