@@ -1,0 +1,191 @@
+"""The three programs on a Wayland desktop, natively: weston on its headless backend.
+
+There is no seat, so nothing is typed or clicked: the accessibility bus presses the
+button (Action "Press") and sets the fields (EditableText), and reads the windows back.
+What the desktop shows is read from the compositor itself: each window's title, app id,
+place and size from its scene graph, the frame from its screenshot.
+"""
+
+import contextlib
+import os
+import re
+import shutil
+import sys
+import tempfile
+import unittest
+
+from harness import wait_for
+from wayland import BACKGROUND, HEIGHT, WIDTH, WaylandDesktop
+
+SYMBOLFILL, LETTERFILL, RANDOMFILL = sys.argv[1:4]
+del sys.argv[1:4]
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PLAIN_NUMBER = re.compile(r"0|[1-9][0-9]?")
+
+# executable, caption, Width x Height (the outer size), Color
+WINDOWS = [
+    (SYMBOLFILL, "Символы", (429, 389), (0, 128, 128)),
+    (LETTERFILL, "Буквы", (394, 428), (0, 128, 0)),
+    (RANDOMFILL, "Случайные числа", (394, 443), (192, 220, 192)),
+]
+
+desktop = None
+
+
+def setUpModule():
+    global desktop
+    desktop = WaylandDesktop()
+
+
+def tearDownModule():
+    desktop.close()
+
+
+def icon_colours(program):
+    """The chromatic colours of the program's 32 x 32 icon (black, white and greys left out)."""
+    with open(os.path.join(SOURCE, program, f"{program}.xpm")) as xpm:
+        found = re.findall(r'"\S c #([0-9A-Fa-f]{6})"', xpm.read())
+    colours = {tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in found}
+    return {c for c in colours if len(set(c)) > 1}
+
+
+class WaylandTestCase(unittest.TestCase):
+    @contextlib.contextmanager
+    def running(self, executable, caption, home=None, title=None):
+        """The program, its window and the window's controls, until the block ends."""
+        program = desktop.start(executable, home=home, title=title)
+        try:
+            window = program.window(caption)
+            yield program, window, program.controls(window)
+        finally:
+            program.close()
+
+
+class OnTheDesktop(WaylandTestCase):
+    def measure_frame(self, toplevel, colour):
+        """The frame drawn around the client area (left, top, right, bottom), read from the screen.
+
+        The client area is painted in the window's colour up to its edges: a column
+        near the right edge and a row near the top meet no control."""
+        def painted():
+            shot = desktop.screenshot()
+            return shot if shot.pixel(toplevel.x + toplevel.width - 10, toplevel.y + toplevel.height // 2) == colour \
+                else None
+
+        shot = wait_for(painted, what="the window's first paint")
+        column = [shot.pixel(toplevel.x + toplevel.width - 10, y)
+                  for y in range(toplevel.y, toplevel.y + toplevel.height)]
+        top = column.index(colour)
+        bottom = column[::-1].index(colour)
+        row = [shot.pixel(x, toplevel.y + top + 4) for x in range(toplevel.x, toplevel.x + toplevel.width)]
+        left = row.index(colour)
+        right = row[::-1].index(colour)
+        # Outside the frame, the desktop's own background: nothing is drawn beyond it.
+        if toplevel.x > 0:
+            self.assertEqual(shot.pixel(toplevel.x - 1, toplevel.y + top + 4), BACKGROUND)
+        if toplevel.y + toplevel.height < HEIGHT:
+            self.assertEqual(shot.pixel(toplevel.x + toplevel.width - 10, toplevel.y + toplevel.height), BACKGROUND)
+        return (left, top, right, bottom), shot
+
+    def test_the_outer_size_holds_with_the_frame_qt_draws(self):
+        for executable, caption, (width, height), colour in WINDOWS:
+            with self.subTest(caption):
+                with self.running(executable, caption) as (program, window, _):
+                    shown = program.toplevel(caption)
+                    self.assertEqual((shown.width, shown.height), (width, height), shown)
+                    (left, top, right, bottom), shot = self.measure_frame(shown, colour)
+                    # A frame is drawn, with a title bar, and the client area is what remains inside it.
+                    self.assertGreater(min(left, right, bottom), 0)
+                    self.assertGreater(top, bottom)
+                    _, _, client_width, client_height = program.extents(window)
+                    self.assertEqual((left + client_width + right, top + client_height + bottom), (width, height))
+                    # The compositor chose the place (Wayland gives the program no say): wholly on the output.
+                    self.assertTrue(0 <= shown.x <= WIDTH - width and 0 <= shown.y <= HEIGHT - height, shown)
+                    # The title bar shows the program's icon left of the caption.
+                    name = os.path.basename(executable)
+                    bar = {shot.pixel(x, y) for x in range(shown.x + left, shown.x + left + top)
+                           for y in range(shown.y + 1, shown.y + top - 1)}
+                    self.assertGreaterEqual(len(bar & icon_colours(name)), 2, "the icon's colours in the title bar")
+
+    def test_the_desktop_knows_each_program_by_its_desktop_entry(self):
+        # A copy under a name the title does not keep: the title, and the name on the bus, is "Symbolfill".
+        folder = tempfile.mkdtemp(prefix="renamed-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        renamed = shutil.copy(SYMBOLFILL, os.path.join(folder, "SymbolFill"))
+        for executable, caption, title in [(e, c, None) for e, c, _, _ in WINDOWS] + [(renamed, "Символы", "Symbolfill")]:
+            with self.subTest(executable=os.path.basename(executable)):
+                with self.running(executable, caption, title=title) as (program, _, _):
+                    shown = program.toplevel(caption)
+                    # The title is the caption, and the app id names the desktop entry <program>.desktop,
+                    # through which the desktop finds the program's name and icon.
+                    self.assertEqual(shown.title, caption)
+                    self.assertEqual(shown.app_id, os.path.basename(executable))
+
+    def test_controls_sit_at_their_design_places(self):
+        # Places come relative to the client area, as a Wayland client knows them.
+        with self.running(SYMBOLFILL, "Символы") as (program, window, controls):
+            self.assertEqual(program.extents(window)[:2], (0, 0))
+            places = [program.extents(c) for c in controls]
+            self.assertEqual(places, [(64, 64, 265, 169), (16, 16, 57, 21), (40, 264, 305, 65), (88, 16, 65, 21),
+                                      (168, 16, 65, 21), (248, 16, 65, 21), (328, 16, 65, 21)])
+
+
+class SymbolsWindow(WaylandTestCase):
+    def test_a_press_lists_the_five_fields_and_a_second_lists_them_again(self):
+        with self.running(SYMBOLFILL, "Символы") as (program, _, controls):
+            memo, edit1, button, *rest = controls
+            edits = [edit1, *rest]
+            texts = ["один", "", "three", "", "5"]
+            for edit, text in zip(edits, texts):
+                program.set_text(edit, text)
+            program.press(button)
+            wait_for(lambda: program.text(memo) == "один\n\nthree\n\n5\n", timeout=5, what="the five lines")
+            program.press(button)
+            wait_for(lambda: program.text(memo) == "один\n\nthree\n\n5\n" * 2, timeout=5, what="a second batch")
+            self.assertEqual([program.text(e) for e in edits], texts)
+
+
+class LettersWindow(WaylandTestCase):
+    def test_a_press_lists_the_file_and_a_missing_file_shows_the_error_box(self):
+        home = tempfile.mkdtemp(prefix="letterfill-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        f1 = os.path.join(home, "f1.txt")  # "C:\f1.txt"
+        with open(f1, "wb") as out:
+            out.write(b"one\r\n\xc4\xe2\xe0\r\n\r\nlast")  # ASCII, Windows-1251 "Два", an empty line
+        with self.running(LETTERFILL, "Буквы", home=home) as (program, _, (memo, button)):
+            program.press(button)
+            wait_for(lambda: program.text(memo) == "one\nДва\n\nlast\n", timeout=5, what="the file's lines")
+
+            os.remove(f1)
+            program.press(button)
+            title = "letterfill"  # the program file's name
+            box = program.window(title, timeout=5)
+            self.assertEqual(program.toplevel(title).app_id, "letterfill")
+            controls = program.controls(box)
+            self.assertIn("File not found.", [c.name for c in controls if c.getRoleName() == "label"])
+            (ok,) = [c for c in controls if c.getRoleName() == "push button"]
+            self.assertEqual(ok.name, "OK")
+            program.press(ok)
+            wait_for(lambda: all(w.name != title for w in program.windows()), timeout=5, what="the box to close")
+            self.assertEqual(program.text(memo), "one\nДва\n\nlast\n", "nothing appended")
+            self.assertIsNone(program.process.poll(), "the program runs on")
+
+
+class RandomNumbersWindow(WaylandTestCase):
+    def test_each_press_lists_ten_whole_numbers_from_0_to_99(self):
+        with self.running(RANDOMFILL, "Случайные числа") as (program, _, (memo, button)):
+            batches = []
+            for press in (1, 2):
+                program.press(button)
+                text = wait_for(lambda: program.text(memo).count("\n") == 10 * press and program.text(memo),
+                                timeout=5, what=f"{10 * press} lines")
+                lines = text.split("\n")[:-1]
+                self.assertEqual(lines[:-10], sum(batches, []), "the earlier batch stays")
+                for line in lines[-10:]:
+                    self.assertTrue(PLAIN_NUMBER.fullmatch(line), line)
+                batches.append(lines[-10:])
+            self.assertNotEqual(batches[0], batches[1], "each press seeds anew")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

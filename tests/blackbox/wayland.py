@@ -1,0 +1,206 @@
+"""A Wayland desktop for the black-box tests: weston on its headless backend, the
+accessibility bus, and the compositor's own view of the windows.
+
+Headless weston has no seat: there is no keyboard or pointer to drive. The tests
+press buttons through the bus's Action interface and set fields through its
+EditableText, as a screen reader does. What the compositor shows (each window's
+title, app id, place and size) is read from its scene-graph debug stream, and
+what it draws from its screenshooter; both need weston's --debug.
+
+Run scripts that use it inside `dbus-run-session` with Debian's python3 (it has pyatspi).
+"""
+
+import contextlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import zlib
+
+from harness import Program, wait_for
+
+WIDTH, HEIGHT = 1280, 1024
+BACKGROUND = (64, 0, 64)  # a colour no window or icon here is painted in
+
+# One view of the scene graph, e.g.
+#   View 0 (role xdg_toplevel, PID 1, surface ID 7, top-level window 'Символы' of symbolfill, 0x…):
+#           position: (190, 417) -> (619, 806)
+TOPLEVEL = re.compile(r"^\s*View \d+ \(role xdg_toplevel, PID (\d+), .*top-level window '(.*)' of (\S+), 0x[0-9a-f]+\):\n"
+                      r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)", re.M)
+
+CONFIG = f"""[core]
+idle-time=0
+
+[shell]
+panel-position=none
+startup-animation=none
+animation=none
+close-animation=none
+focus-animation=none
+background-image=
+background-color=0xff{BACKGROUND[0]:02x}{BACKGROUND[1]:02x}{BACKGROUND[2]:02x}
+"""
+
+
+class Toplevel:
+    """A top-level window as the compositor holds it: its frame's place and size on the output."""
+
+    def __init__(self, pid, title, app_id, left, top, right, bottom):
+        self.pid, self.title, self.app_id = pid, title, app_id
+        self.x, self.y, self.width, self.height = left, top, right - left, bottom - top
+
+    def __repr__(self):
+        return f"Toplevel({self.title!r} of {self.app_id}, {self.width}x{self.height} at {self.x},{self.y})"
+
+
+class Screenshot:
+    """The whole output as the compositor drew it (the screenshooter's 8-bit RGB PNG), pixel by pixel."""
+
+    def __init__(self, png):
+        with open(png, "rb") as f:
+            data = f.read()
+        chunks, i = {}, 8
+        while i < len(data):
+            length, kind = struct.unpack(">I4s", data[i:i + 8])
+            chunks.setdefault(kind, []).append(data[i + 8:i + 8 + length])
+            i += 12 + length
+        self.width, self.height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"][0])
+        if (depth, colour, interlace) not in ((8, 2, 0), (8, 6, 0)):
+            raise ValueError(f"not an 8-bit RGB(A) PNG: {depth}, {colour}, {interlace}")
+        self._step = 3 if colour == 2 else 4
+        raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
+        stride = self.width * self._step
+        rows, previous = [], bytearray(stride)
+        for y in range(self.height):
+            start = y * (stride + 1)
+            kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+            for x in range(stride):
+                left = row[x - self._step] if x >= self._step else 0
+                up, corner = previous[x], previous[x - self._step] if x >= self._step else 0
+                if kind == 1:
+                    row[x] = (row[x] + left) & 255
+                elif kind == 2:
+                    row[x] = (row[x] + up) & 255
+                elif kind == 3:
+                    row[x] = (row[x] + (left + up) // 2) & 255
+                elif kind == 4:
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+            rows.append(row)
+            previous = row
+        self._rows = rows
+
+    def pixel(self, x, y):
+        i = x * self._step
+        return tuple(self._rows[y][i:i + 3])
+
+
+class WaylandDesktop:
+    """weston on its headless backend, with the AT-SPI bus, as one Wayland session."""
+
+    def __init__(self):
+        self._processes = []
+        self.runtime = tempfile.mkdtemp(prefix="wayland-desktop-")
+        os.chmod(self.runtime, 0o700)
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as out:
+            out.write(CONFIG)
+        self.socket = "wayland-test"
+        # A Wayland session and nothing else: Qt must not find an X server to fall back to.
+        os.environ.pop("DISPLAY", None)
+        os.environ.update({"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket,
+                           "XDG_SESSION_TYPE": "wayland"})
+        self.log = os.path.join(self.runtime, "weston.log")
+        self._spawn(["weston", "--backend=headless-backend.so", f"--socket={self.socket}", f"--config={config}",
+                     f"--width={WIDTH}", f"--height={HEIGHT}", "--use-pixman", "--idle-time=0", "--debug",
+                     f"--log={self.log}"])
+        wait_for(lambda: self._scene_graph_ready(), what="weston")
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        import pyatspi  # only once the bus is up
+        self.atspi = pyatspi
+
+    def _spawn(self, argv):
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self._processes.append(process)
+        return process
+
+    def _scene_graph_ready(self):
+        if self._processes[0].poll() is not None:
+            with open(self.log, errors="replace") as log:
+                raise RuntimeError(f"weston ended: {log.read()[-2000:]}")
+        return os.path.exists(os.path.join(self.runtime, self.socket)) and "Output 0" in self.scene_graph()
+
+    def scene_graph(self):
+        return subprocess.run(["weston-debug", "scene-graph"], capture_output=True, text=True, timeout=10).stdout
+
+    def toplevels(self):
+        """Every top-level window the compositor shows, in its stacking order (topmost first)."""
+        return [Toplevel(int(pid), title, app_id, *map(int, box))
+                for pid, title, app_id, *box in TOPLEVEL.findall(self.scene_graph())]
+
+    def toplevel(self, title, pid=None):
+        """The compositor's window of this title (of this process), once it is shown."""
+        return wait_for(lambda: next((t for t in self.toplevels()
+                                      if t.title == title and pid in (None, t.pid)), None),
+                        what=f"the compositor's window {title!r}")
+
+    def screenshot(self):
+        folder = tempfile.mkdtemp(dir=self.runtime)
+        try:
+            subprocess.run(["weston-screenshooter"], cwd=folder, check=True, timeout=10,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            (name,) = os.listdir(folder)
+            return Screenshot(os.path.join(folder, name))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def start(self, executable, home=None, env=None, title=None):
+        """Starts a program natively on this desktop; title is its name on the bus where that is not its file's."""
+        return WaylandProgram(self, executable, home=home, env={"QT_QPA_PLATFORM": "wayland", **(env or {})},
+                              title=title)
+
+    def close(self):
+        for process in reversed(self._processes):
+            with contextlib.suppress(ProcessLookupError):
+                process.terminate()
+        for process in reversed(self._processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class WaylandProgram(Program):
+    """A program on the Wayland desktop: pressed and typed into through the accessibility bus."""
+
+    def __init__(self, desktop, executable, home=None, env=None, title=None):
+        self._title = title
+        super().__init__(desktop, executable, home=home, env=env)
+
+    def _find_application(self):
+        self.name = self._title or self.name
+        return super()._find_application()
+
+    def press(self, accessible, action="Press"):
+        actions = accessible.queryAction()
+        names = [actions.getName(i) for i in range(actions.nActions)]
+        if action not in names:
+            raise AssertionError(f"no action {action!r} among {names}")
+        actions.doAction(names.index(action))
+
+    click = press  # no pointer on a seatless compositor
+
+    def toplevel(self, title):
+        return self.desktop.toplevel(title, self.process.pid)
