@@ -61,39 +61,39 @@ class WaylandTestCase(unittest.TestCase):
             program.close()
 
 
+def drawn_frame(test, on, toplevel, colour):
+    """The frame drawn around the client area (left, top, right, bottom) in the screenshot's pixels.
+
+    The client area is painted in the window's colour up to its edges: a column near
+    the right edge and a row near the top meet no control."""
+    k = on.scale
+    x0, y0, x1, y1 = k * toplevel.x, k * toplevel.y, k * (toplevel.x + toplevel.width), k * (toplevel.y + toplevel.height)
+
+    def painted():
+        shot = on.screenshot()
+        return shot if shot.pixel(x1 - 10 * k, (y0 + y1) // 2) == colour else None
+
+    shot = wait_for(painted, what="the window's first paint")
+    column = [shot.pixel(x1 - 10 * k, y) for y in range(y0, y1)]
+    top, bottom = column.index(colour), column[::-1].index(colour)
+    row = [shot.pixel(x, y0 + top + 4 * k) for x in range(x0, x1)]
+    left, right = row.index(colour), row[::-1].index(colour)
+    # Outside the frame, the desktop's own background: nothing is drawn beyond it.
+    if x0 > 0:
+        test.assertEqual(shot.pixel(x0 - 1, y0 + top + 4 * k), BACKGROUND)
+    if y1 < HEIGHT * k:
+        test.assertEqual(shot.pixel(x1 - 10 * k, y1), BACKGROUND)
+    return (left, top, right, bottom), shot
+
+
 class OnTheDesktop(WaylandTestCase):
-    def measure_frame(self, toplevel, colour):
-        """The frame drawn around the client area (left, top, right, bottom), read from the screen.
-
-        The client area is painted in the window's colour up to its edges: a column
-        near the right edge and a row near the top meet no control."""
-        def painted():
-            shot = desktop.screenshot()
-            return shot if shot.pixel(toplevel.x + toplevel.width - 10, toplevel.y + toplevel.height // 2) == colour \
-                else None
-
-        shot = wait_for(painted, what="the window's first paint")
-        column = [shot.pixel(toplevel.x + toplevel.width - 10, y)
-                  for y in range(toplevel.y, toplevel.y + toplevel.height)]
-        top = column.index(colour)
-        bottom = column[::-1].index(colour)
-        row = [shot.pixel(x, toplevel.y + top + 4) for x in range(toplevel.x, toplevel.x + toplevel.width)]
-        left = row.index(colour)
-        right = row[::-1].index(colour)
-        # Outside the frame, the desktop's own background: nothing is drawn beyond it.
-        if toplevel.x > 0:
-            self.assertEqual(shot.pixel(toplevel.x - 1, toplevel.y + top + 4), BACKGROUND)
-        if toplevel.y + toplevel.height < HEIGHT:
-            self.assertEqual(shot.pixel(toplevel.x + toplevel.width - 10, toplevel.y + toplevel.height), BACKGROUND)
-        return (left, top, right, bottom), shot
-
     def test_the_outer_size_holds_with_the_frame_qt_draws(self):
         for executable, caption, (width, height), colour in WINDOWS:
             with self.subTest(caption):
                 with self.running(executable, caption) as (program, window, _):
                     shown = program.toplevel(caption)
                     self.assertEqual((shown.width, shown.height), (width, height), shown)
-                    (left, top, right, bottom), shot = self.measure_frame(shown, colour)
+                    (left, top, right, bottom), shot = drawn_frame(self, desktop, shown, colour)
                     # A frame is drawn, with a title bar, and the client area is what remains inside it.
                     self.assertGreater(min(left, right, bottom), 0)
                     self.assertGreater(top, bottom)
@@ -128,6 +128,21 @@ class OnTheDesktop(WaylandTestCase):
             places = [program.extents(c) for c in controls]
             self.assertEqual(places, [(64, 64, 265, 169), (16, 16, 57, 21), (40, 264, 305, 65), (88, 16, 65, 21),
                                       (168, 16, 65, 21), (248, 16, 65, 21), (328, 16, 65, 21)])
+
+
+class OnAHighDensityScreen(unittest.TestCase):
+    def test_the_outer_size_holds_at_two_device_pixels_a_pixel(self):
+        # Read from the compositor alone: the bus belongs to the other desktop.
+        with WaylandDesktop(accessibility=False, scale=2) as dense:
+            program = dense.start(SYMBOLFILL)
+            try:
+                shown = dense.toplevel("Символы", program.process.pid)
+                self.assertEqual((shown.width, shown.height), (429, 389), shown)
+                (left, top, right, bottom), _ = drawn_frame(self, dense, shown, (0, 128, 128))
+                self.assertGreater(min(left, right, bottom), 0)
+                self.assertGreater(top, bottom)
+            finally:
+                program.close()
 
 
 class SymbolsWindow(WaylandTestCase):

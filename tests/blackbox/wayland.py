@@ -72,23 +72,29 @@ class Screenshot:
         self._step = 3 if colour == 2 else 4
         raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
         stride = self.width * self._step
-        rows, previous = [], bytearray(stride)
+        low, high = int.from_bytes(b"\x7f" * stride, "big"), int.from_bytes(b"\x80" * stride, "big")
+        rows, previous = [], bytes(stride)
         for y in range(self.height):
             start = y * (stride + 1)
-            kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-            for x in range(stride):
-                left = row[x - self._step] if x >= self._step else 0
-                up, corner = previous[x], previous[x - self._step] if x >= self._step else 0
-                if kind == 1:
-                    row[x] = (row[x] + left) & 255
-                elif kind == 2:
-                    row[x] = (row[x] + up) & 255
-                elif kind == 3:
-                    row[x] = (row[x] + (left + up) // 2) & 255
-                elif kind == 4:
-                    p = left + up - corner
-                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                    row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+            kind, row = raw[start], raw[start + 1:start + 1 + stride]
+            if kind == 2:
+                # "Up", nearly every row of a screenshot: bytewise sums without carries, in one big integer.
+                a, b = int.from_bytes(row, "big"), int.from_bytes(previous, "big")
+                row = (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(stride, "big")
+            elif kind != 0:
+                row = bytearray(row)
+                for x in range(stride):
+                    left = row[x - self._step] if x >= self._step else 0
+                    up, corner = previous[x], previous[x - self._step] if x >= self._step else 0
+                    if kind == 1:
+                        row[x] = (row[x] + left) & 255
+                    elif kind == 3:
+                        row[x] = (row[x] + (left + up) // 2) & 255
+                    elif kind == 4:
+                        p = left + up - corner
+                        pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                        row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+                row = bytes(row)
             rows.append(row)
             previous = row
         self._rows = rows
@@ -99,32 +105,41 @@ class Screenshot:
 
 
 class WaylandDesktop:
-    """weston on its headless backend, with the AT-SPI bus, as one Wayland session."""
+    """weston on its headless backend, optionally with the AT-SPI bus, as one Wayland session.
 
-    def __init__(self):
+    scale is the output's: 2 for a high-density screen, where a logical pixel is two
+    by two of the screenshot's."""
+
+    def __init__(self, accessibility=True, scale=1):
         self._processes = []
+        self.scale = scale
         self.runtime = tempfile.mkdtemp(prefix="wayland-desktop-")
         os.chmod(self.runtime, 0o700)
         config = os.path.join(self.runtime, "weston.ini")
         with open(config, "w") as out:
-            out.write(CONFIG)
+            out.write(CONFIG + f"\n[output]\nname=headless\nscale={scale}\n")
         self.socket = "wayland-test"
         # A Wayland session and nothing else: Qt must not find an X server to fall back to.
         os.environ.pop("DISPLAY", None)
-        os.environ.update({"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket,
-                           "XDG_SESSION_TYPE": "wayland"})
+        self.environment = {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket,
+                            "XDG_SESSION_TYPE": "wayland"}
         self.log = os.path.join(self.runtime, "weston.log")
         self._spawn(["weston", "--backend=headless-backend.so", f"--socket={self.socket}", f"--config={config}",
-                     f"--width={WIDTH}", f"--height={HEIGHT}", "--use-pixman", "--idle-time=0", "--debug",
-                     f"--log={self.log}"])
+                     f"--width={WIDTH * scale}", f"--height={HEIGHT * scale}", "--use-pixman", "--idle-time=0",
+                     "--debug", f"--log={self.log}"])
         wait_for(lambda: self._scene_graph_ready(), what="weston")
-        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        import pyatspi  # only once the bus is up
-        self.atspi = pyatspi
+        self.atspi = None
+        if accessibility:
+            self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+            import pyatspi  # only once the bus is up
+            self.atspi = pyatspi
+
+    def _run(self, argv, **kwargs):
+        return subprocess.run(argv, env={**os.environ, **self.environment}, timeout=10, **kwargs)
 
     def _spawn(self, argv):
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        process = subprocess.Popen(argv, env={**os.environ, **self.environment}, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._processes.append(process)
         return process
 
@@ -135,7 +150,7 @@ class WaylandDesktop:
         return os.path.exists(os.path.join(self.runtime, self.socket)) and "Output 0" in self.scene_graph()
 
     def scene_graph(self):
-        return subprocess.run(["weston-debug", "scene-graph"], capture_output=True, text=True, timeout=10).stdout
+        return self._run(["weston-debug", "scene-graph"], capture_output=True, text=True).stdout
 
     def toplevels(self):
         """Every top-level window the compositor shows, in its stacking order (topmost first)."""
@@ -151,8 +166,8 @@ class WaylandDesktop:
     def screenshot(self):
         folder = tempfile.mkdtemp(dir=self.runtime)
         try:
-            subprocess.run(["weston-screenshooter"], cwd=folder, check=True, timeout=10,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._run(["weston-screenshooter"], cwd=folder, check=True, stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL)
             (name,) = os.listdir(folder)
             return Screenshot(os.path.join(folder, name))
         finally:
@@ -160,8 +175,8 @@ class WaylandDesktop:
 
     def start(self, executable, home=None, env=None, title=None):
         """Starts a program natively on this desktop; title is its name on the bus where that is not its file's."""
-        return WaylandProgram(self, executable, home=home, env={"QT_QPA_PLATFORM": "wayland", **(env or {})},
-                              title=title)
+        return WaylandProgram(self, executable, home=home, title=title,
+                              env={**self.environment, "QT_QPA_PLATFORM": "wayland", **(env or {})})
 
     def close(self):
         for process in reversed(self._processes):
