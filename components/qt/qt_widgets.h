@@ -21,8 +21,8 @@ public:
 
 class QtWindow;
 
-// The top-level widget: keeps its outer size as described while the window
-// manager's frame becomes known.
+// The top-level widget: keeps its outer size as described while the frame
+// becomes known (the window manager's, or on Wayland the one Qt draws).
 class FormWidget : public QWidget {
 public:
     FormWidget();

@@ -16,8 +16,9 @@ namespace components::qt {
 
 namespace {
 
-// Where the window manager reports no frame, the classic one: 4 px sizing
-// borders and a 19 px caption.
+// Where no frame is reported, the classic one: 4 px sizing borders and a
+// 19 px caption. (No window manager on X11; on Wayland a compositor that draws
+// the frame itself, since it does not tell the client its size.)
 const QMargins kClassicFrame(4, 23, 4, 4);
 
 }  // namespace
@@ -49,8 +50,9 @@ void FormWidget::fitToFrame()
 
 bool FormWidget::event(QEvent* event)
 {
-    // The frame's extents arrive after the window is mapped, with a move or a
-    // resize; the client area then shrinks or grows to keep the outer size.
+    // The frame's extents arrive after the window is shown, with a move or a
+    // resize: the window manager's on X11, on Wayland those of the frame Qt
+    // draws itself. The client area then shrinks or grows to keep the outer size.
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Move:
@@ -95,7 +97,8 @@ void QtWindow::setIcon(const char* const* xpm)
 
 void QtWindow::setOuterBounds(const native::Bounds& b)
 {
-    // A top-level widget's position is that of its frame.
+    // A top-level widget's position is that of its frame. Wayland lets no
+    // client place its window: there the compositor picks the place.
     form_->move(b.left, b.top);
     form_->setOuterSize(QSize(b.width, b.height));
 }
