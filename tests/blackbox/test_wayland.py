@@ -181,7 +181,9 @@ class LettersWindow(WaylandTestCase):
             (ok,) = [c for c in controls if c.getRoleName() == "push button"]
             self.assertEqual(ok.name, "OK")
             program.press(ok)
-            wait_for(lambda: all(w.name != title for w in program.windows()), timeout=5, what="the box to close")
+            # A window being taken down may show up as None for a moment.
+            wait_for(lambda: title not in [w.name for w in program.windows() if w is not None], timeout=5,
+                     what="the box to close")
             self.assertEqual(program.text(memo), "one\nДва\n\nlast\n", "nothing appended")
             self.assertIsNone(program.process.poll(), "the program runs on")
 
