@@ -125,7 +125,7 @@ class WaylandDesktop:
                             "XDG_SESSION_TYPE": "wayland"}
         self.log = os.path.join(self.runtime, "weston.log")
         self._spawn(["weston", "--backend=headless-backend.so", f"--socket={self.socket}", f"--config={config}",
-                     f"--width={WIDTH * scale}", f"--height={HEIGHT * scale}", "--use-pixman", "--idle-time=0",
+                     f"--width={WIDTH}", f"--height={HEIGHT}", "--use-pixman", "--idle-time=0",
                      "--debug", f"--log={self.log}"])
         wait_for(lambda: self._scene_graph_ready(), what="weston")
         self.atspi = None
