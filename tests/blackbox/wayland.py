@@ -124,6 +124,13 @@ class WaylandDesktop:
         self.environment = {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket,
                             "XDG_SESSION_TYPE": "wayland"}
         self.log = os.path.join(self.runtime, "weston.log")
+        try:
+            self._start(config, accessibility)
+        except BaseException:
+            self.close()  # nothing started is left behind
+            raise
+
+    def _start(self, config, accessibility):
         self._spawn(["weston", "--backend=headless-backend.so", f"--socket={self.socket}", f"--config={config}",
                      f"--width={WIDTH}", f"--height={HEIGHT}", "--use-pixman", "--idle-time=0",
                      "--debug", f"--log={self.log}"])
