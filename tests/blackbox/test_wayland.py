@@ -7,9 +7,11 @@ place and size from its scene graph, the frame from its screenshot.
 """
 
 import contextlib
+import glob
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -17,8 +19,8 @@ import unittest
 from harness import wait_for
 from wayland import BACKGROUND, HEIGHT, WIDTH, WaylandDesktop
 
-SYMBOLFILL, LETTERFILL, RANDOMFILL = sys.argv[1:4]
-del sys.argv[1:4]
+SYMBOLFILL, LETTERFILL, RANDOMFILL, BUILD = sys.argv[1:5]  # the programs, and the build they come from
+del sys.argv[1:5]
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PLAIN_NUMBER = re.compile(r"0|[1-9][0-9]?")
 
@@ -107,19 +109,35 @@ class OnTheDesktop(WaylandTestCase):
                            for y in range(shown.y + 1, shown.y + top - 1)}
                     self.assertGreaterEqual(len(bar & icon_colours(name)), 2, "the icon's colours in the title bar")
 
-    def test_the_desktop_knows_each_program_by_its_desktop_entry(self):
+    def test_the_desktop_finds_each_installed_programs_entry_by_its_app_id(self):
+        prefix = tempfile.mkdtemp(prefix="installed-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+        captions = {os.path.basename(e): c for e, c, _, _ in WINDOWS}
+        entries = sorted(glob.glob(os.path.join(prefix, "share", "applications", "*.desktop")))
+        self.assertEqual([os.path.basename(e) for e in entries], sorted(f"{n}.desktop" for n in captions))
+        for entry in entries:
+            with self.subTest(entry=os.path.basename(entry)):
+                with open(entry, encoding="utf-8") as f:
+                    keys = dict(re.findall(r"^(Exec|Icon)=(.*)$", f.read(), re.M))
+                # The program the entry starts, as the desktop starts it, from the installed programs.
+                executable = os.path.join(prefix, "bin", os.path.basename(keys["Exec"].split()[0]))
+                caption = captions[os.path.basename(executable)]
+                with self.running(executable, caption) as (program, _, _):
+                    shown = program.toplevel(caption)
+                    self.assertEqual(shown.title, caption)
+                    # The app id names the entry, through which the desktop finds the name and the icon.
+                    self.assertEqual(f"{shown.app_id}.desktop", os.path.basename(entry))
+                icons = glob.glob(os.path.join(prefix, "share", "icons", "hicolor", "*", "apps", keys["Icon"] + ".*"))
+                self.assertTrue(icons, f"no icon {keys['Icon']!r} installed")
+
+    def test_the_app_id_is_the_file_name_the_title_is_not(self):
         # A copy under a name the title does not keep: the title, and the name on the bus, is "Symbolfill".
         folder = tempfile.mkdtemp(prefix="renamed-")
         self.addCleanup(shutil.rmtree, folder, True)
         renamed = shutil.copy(SYMBOLFILL, os.path.join(folder, "SymbolFill"))
-        for executable, caption, title in [(e, c, None) for e, c, _, _ in WINDOWS] + [(renamed, "Символы", "Symbolfill")]:
-            with self.subTest(executable=os.path.basename(executable)):
-                with self.running(executable, caption, title=title) as (program, _, _):
-                    shown = program.toplevel(caption)
-                    # The title is the caption, and the app id names the desktop entry <program>.desktop,
-                    # through which the desktop finds the program's name and icon.
-                    self.assertEqual(shown.title, caption)
-                    self.assertEqual(shown.app_id, os.path.basename(executable))
+        with self.running(renamed, "Символы", title="Symbolfill") as (program, _, _):
+            self.assertEqual(program.toplevel("Символы").app_id, "SymbolFill")
 
     def test_controls_sit_at_their_design_places(self):
         # Places come relative to the client area, as a Wayland client knows them.
