@@ -30,6 +30,7 @@ BACKGROUND = (64, 0, 64)  # a colour no window or icon here is painted in
 TOPLEVEL = re.compile(r"^\s*View \d+ \(role xdg_toplevel, PID (\d+), .*top-level window '(.*)' of (\S+), 0x[0-9a-f]+\):\n"
                       r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)", re.M)
 
+# No panel and no animations: a screenshot shows the windows as they stand, on one plain colour.
 CONFIG = f"""[core]
 idle-time=0
 
