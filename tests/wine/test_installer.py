@@ -56,7 +56,7 @@ def setUpModule():
     for arch in winebox.ARCHES:
         for suffix in (".zip", "-setup.exe"):
             if not os.path.exists(package(arch, suffix)):
-                raise unittest.SkipTest(f"{package(arch, suffix)} is not built (the package target)")
+                raise RuntimeError(f"{package(arch, suffix)} is not built (the package target)")
     SESSION = winebox.Session()
     # A locale of the C library for the Russian one Wine is given, so that Wine names files in
     # UTF-8 (without it, a Cyrillic shortcut name cannot be written); and no menu entries of
@@ -184,6 +184,9 @@ class InstallerChecks:
         self.target = TARGETS[self.arch]
         self.folder = os.path.join(SESSION.drive_c, self.target["folder"])
         self.folder_path = "C:\\" + self.target["folder"].replace("/", "\\")
+        left = [t["folder"] for t in TARGETS.values() if os.path.exists(os.path.join(SESSION.drive_c, t["folder"]))]
+        if left:
+            self.fail(f"an earlier test left an installation behind: {left}")
 
     def test_silent_install_then_silent_uninstall_leaves_nothing(self):
         files_before, keys_before = files(), registry_keys()
@@ -192,6 +195,18 @@ class InstallerChecks:
         self.assert_installed(files() - files_before)
         self.start_each_shortcut()
 
+        self.uninstall_leaves_nothing(files_before, keys_before)
+
+    def test_installing_over_the_other_architecture_replaces_it(self):
+        files_before, keys_before = files(), registry_keys()
+        other = "x86_64" if self.arch == "i686" else "i686"
+        self.assertEqual(wine(package(other, "-setup.exe"), "/S")[0], 0, f"the {other} installer failed")
+        self.assertEqual(wine(package(self.arch, "-setup.exe"), "/S")[0], 0, "the installer failed")
+        self.assert_installed(files() - files_before)
+        self.assertIsNone(registry_values(UNINSTALL_KEY, TARGETS[other]["view"]), f"the {other} uninstall key stays")
+        self.uninstall_leaves_nothing(files_before, keys_before)
+
+    def uninstall_leaves_nothing(self, files_before, keys_before):
         self.uninstall_as_the_list_of_programs_does()
         # The uninstaller ran from a copy in the temporary folder, which the system deletes when it
         # starts again: so does Wine's restart.
