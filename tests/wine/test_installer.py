@@ -217,9 +217,9 @@ class InstallerChecks:
 
     def assert_installed(self, added):
         folder = self.target["folder"]
+        installed = {folder} | {f"{folder}/{n}" for n in EXES | {"readme.txt", "uninstall.exe"}}
         shortcuts = {f"{COMMON_PROGRAMS}/{caption}.lnk" for caption in CAPTIONS.values()}
-        self.assertEqual(sorted(added), sorted({folder} | {f"{folder}/{n}" for n in EXES | {"readme.txt", "uninstall.exe"}}
-                                               | shortcuts))
+        self.assertEqual(sorted(added), sorted(installed | shortcuts))
         for program in CAPTIONS:
             self.assertEqual(read(os.path.join(self.folder, f"{program}.exe")),
                              read(os.path.join(build_dir(self.arch), program, f"{program}.exe")), program)
@@ -283,5 +283,6 @@ if __name__ == "__main__":
     started_at = time.monotonic()
     result = unittest.main(exit=False, verbosity=2).result
     failed = len(result.failures) + len(result.errors)
-    print(f"wine installer: {result.testsRun - failed} passed, {failed} failed in {time.monotonic() - started_at:.0f} s")
+    seconds = time.monotonic() - started_at
+    print(f"wine installer: {result.testsRun - failed} passed, {failed} failed in {seconds:.0f} s")
     sys.exit(1 if failed or not result.wasSuccessful() else 0)
