@@ -51,6 +51,14 @@ def read(path):
         return f.read()
 
 
+def first_difference(a, b):
+    """None for the same bytes, else where they part (a whole file would make an unreadable diff)."""
+    if a == b:
+        return None
+    at = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+    return f"{len(a)} and {len(b)} bytes, parting at {at}"
+
+
 def setUpModule():
     global SESSION, ENV
     for arch in winebox.ARCHES:
@@ -63,8 +71,12 @@ def setUpModule():
     # Wine's own for the shortcuts, which would go to the home folder outside the prefix.
     locales = os.path.join(SESSION.dir, "locale")
     os.mkdir(locales)
-    subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(locales, "ru_RU.UTF-8")], check=True,
-                   stdout=SESSION.log, stderr=SESSION.log)
+    try:
+        subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(locales, "ru_RU.UTF-8")], check=True,
+                       stdout=SESSION.log, stderr=SESSION.log)
+    except BaseException:
+        SESSION.close()  # no tearDownModule after a failed setUpModule
+        raise
     ENV = dict(SESSION.env, LOCPATH=locales,
                WINEDLLOVERRIDES=SESSION.env["WINEDLLOVERRIDES"] + ";winemenubuilder.exe=d")
 
@@ -157,8 +169,9 @@ class ZipChecks:
             names = sorted(i.filename for i in z.infolist() if not i.is_dir())
             self.assertEqual(names, sorted(top + n for n in EXES | {"readme.txt"}))
             for program in CAPTIONS:
-                self.assertEqual(z.read(f"{top}{program}.exe"),
-                                 read(os.path.join(build_dir(self.arch), program, f"{program}.exe")), program)
+                self.assertIsNone(first_difference(z.read(f"{top}{program}.exe"),
+                                                   read(os.path.join(build_dir(self.arch), program, f"{program}.exe"))),
+                                  program)
             readme = z.read(top + "readme.txt")
         self.assertTrue(readme.startswith(b"\xef\xbb\xbf"), "no UTF-8 byte-order mark")
         self.assertNotIn(b"\n", readme.replace(b"\r\n", b""), "a line end other than CRLF")
@@ -174,7 +187,8 @@ class ZipChecks:
                            check=True, stdout=subprocess.DEVNULL, cwd=build_dir(self.arch))
             for suffix in (".zip", "-setup.exe"):
                 name = os.path.basename(package(self.arch, suffix))
-                self.assertEqual(read(os.path.join(again, name)), read(package(self.arch, suffix)), name)
+                self.assertIsNone(first_difference(read(os.path.join(again, name)), read(package(self.arch, suffix))),
+                                  name)
 
 
 class InstallerChecks:
@@ -221,11 +235,13 @@ class InstallerChecks:
         shortcuts = {f"{COMMON_PROGRAMS}/{caption}.lnk" for caption in CAPTIONS.values()}
         self.assertEqual(sorted(added), sorted(installed | shortcuts))
         for program in CAPTIONS:
-            self.assertEqual(read(os.path.join(self.folder, f"{program}.exe")),
-                             read(os.path.join(build_dir(self.arch), program, f"{program}.exe")), program)
+            self.assertIsNone(first_difference(read(os.path.join(self.folder, f"{program}.exe")),
+                                               read(os.path.join(build_dir(self.arch), program, f"{program}.exe"))),
+                              program)
         with zipfile.ZipFile(package(self.arch, ".zip")) as z:
-            self.assertEqual(read(os.path.join(self.folder, "readme.txt")),
-                             z.read(f"fillprograms-{version()}-windows-{self.arch}/readme.txt"))
+            self.assertIsNone(first_difference(read(os.path.join(self.folder, "readme.txt")),
+                                               z.read(f"fillprograms-{version()}-windows-{self.arch}/readme.txt")),
+                              "readme.txt")
         for program, caption in CAPTIONS.items():
             target = shortcut_target(os.path.join(SESSION.drive_c, COMMON_PROGRAMS, f"{caption}.lnk"))
             self.assertEqual(target.lower(), f"{self.folder_path}\\{program}.exe".lower(), caption)
