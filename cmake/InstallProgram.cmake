@@ -4,6 +4,7 @@ function(fill_install_program name caption)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(WIN32)
     components_program_icon(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm)
+    set_property(GLOBAL APPEND PROPERTY FILL_WINDOWS_PROGRAMS ${name} ${caption})
     return()
   endif()
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm

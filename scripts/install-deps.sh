@@ -15,6 +15,8 @@ packages=(
 if [ "${WITH_WINDOWS:-0}" = 1 ]; then
   # The cross-compilers, and Wine for both architectures: wine32 comes from i386.
   packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 python3-xlib)
+  # The installer's compiler, and the locale sources its Wine test compiles ru_RU.UTF-8 from.
+  packages+=(nsis locales)
 fi
 
 missing=()

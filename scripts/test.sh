@@ -33,4 +33,12 @@ fi
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
 scripts/build-windows.sh
 /usr/bin/python3 tests/wine/test_programs.py || status=1
+
+# The Windows packages, a zip and an installer per architecture, and the
+# installers under Wine: silent install, shortcuts started, silent uninstall
+# leaving nothing (under a minute).
+for arch in i686 x86_64; do
+  cmake --build "build-win32-$arch" --target package
+done
+/usr/bin/python3 tests/wine/test_installer.py || status=1
 exit $status

@@ -1,0 +1,78 @@
+# The cross-build's package target (CPack): per architecture, a zip of the three
+# programs with a readme, and an NSIS installer made by makensis from our own
+# script, packaging/windows/NSIS.template.in. Names carry the version and the
+# architecture: fillprograms-1.0-windows-x86_64.zip, ...-x86_64-setup.exe.
+
+# A Windows program's folder holds its executables: no bin/ below it.
+set(CMAKE_INSTALL_BINDIR .)
+
+set(FILL_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging/windows)
+cmake_path(NORMAL_PATH FILL_WINDOWS_DIR)
+
+# Each packaging of the same executables gives the same bytes: the zip's entries
+# carry this time (SOURCE_DATE_EPOCH, else the last commit's), the installer none.
+# The executables themselves carry their link time.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(FILL_PACKAGE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE FILL_PACKAGE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT FILL_PACKAGE_EPOCH MATCHES "^[0-9]+$")
+    set(FILL_PACKAGE_EPOCH 315532800) # 1980-01-01, the first time a zip can hold
+  endif()
+endif()
+
+# The readme of the zip and of the installed folder: UTF-8 with a byte-order mark
+# and CRLF line ends, which every Notepad reads.
+string(ASCII 239 187 191 FILL_UTF8_BOM)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(FILL_WINDOWS_BITS 64-bit)
+else()
+  set(FILL_WINDOWS_BITS 32-bit)
+endif()
+file(READ ${FILL_WINDOWS_DIR}/readme.txt.in FILL_README)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/readme.txt CONTENT "${FILL_UTF8_BOM}${FILL_README}" @ONLY
+     NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_BINARY_DIR}/readme.txt DESTINATION .)
+
+# CPack reads the programs' captions once every program has been added
+# (fill_install_program records them), so its part runs at the end of the
+# top-level directory.
+function(fill_windows_cpack)
+  get_property(programs GLOBAL PROPERTY FILL_WINDOWS_PROGRAMS)
+  if(NOT programs)
+    message(FATAL_ERROR "No program recorded for the Windows packages (fill_install_program)")
+  endif()
+  set(shortcuts "")
+  set(unshortcuts "")
+  set(icon "")
+  while(programs)
+    list(POP_FRONT programs name caption)
+    if(NOT icon)
+      set(icon ${name}.exe)
+    endif()
+    string(APPEND shortcuts "  CreateShortcut \"$SMPROGRAMS\\${caption}.lnk\" \"$INSTDIR\\${name}.exe\"\n")
+    string(APPEND unshortcuts "  Delete \"$SMPROGRAMS\\${caption}.lnk\"\n")
+  endwhile()
+
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_VERBATIM_VARIABLES ON) # the NSIS lines below keep their quotes and backslashes
+  set(CPACK_PACKAGE_NAME fillprograms)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME fillprograms-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY "Fill programs")
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY fillprograms)
+  set(CPACK_PROJECT_CONFIG_FILE ${FILL_WINDOWS_DIR}/cpack_project.cmake)
+  set(CPACK_FILL_EPOCH ${FILL_PACKAGE_EPOCH})
+
+  # The installer: our script in place of CPack's template, read as UTF-8.
+  set(CPACK_MODULE_PATH ${FILL_WINDOWS_DIR})
+  set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "INPUTCHARSET UTF8")
+  set(CPACK_NSIS_DISPLAY_NAME "Fill programs (${FILL_WINDOWS_BITS})")
+  set(CPACK_NSIS_FILL_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_NSIS_FILL_SHORTCUTS "${shortcuts}")
+  set(CPACK_NSIS_FILL_UNSHORTCUTS "${unshortcuts}")
+  set(CPACK_NSIS_FILL_ICON ${icon}) # the list of programs shows the first program's icon
+  include(CPack)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL fill_windows_cpack)
