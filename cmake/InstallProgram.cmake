@@ -54,7 +54,8 @@ function(fill_install_program name caption)
   install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
   # The 32 x 32 picture, and larger sizes by whole factors: pixel repetition keeps
-  # the 16-colour drawing crisp. No date chunks, so a rebuild gives the same files.
+  # the 16-colour drawing crisp. Only the picture and its palette: no gamma to shift
+  # the colours, and no dates, so a rebuild gives the same files.
   set(xpm ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm)
   set(generated)
   foreach(size 32 64 128 256)
@@ -62,7 +63,7 @@ function(fill_install_program name caption)
     add_custom_command(OUTPUT ${png}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/${size}
       COMMAND ${FILL_IMAGEMAGICK_CONVERT} ${xpm} -sample ${size}x${size}
-              -define png:exclude-chunks=date,time ${png}
+              -define png:exclude-chunks=bKGD,cHRM,date,gAMA,time ${png}
       DEPENDS ${xpm}
       COMMENT "Icon of ${name}, ${size} x ${size}")
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
@@ -83,7 +84,7 @@ function(fill_install_program name caption)
   set(date ${FILL_RELEASE_DATE})
   set(screenshots "")
   if(FILL_SCREENSHOT_BASE_URL)
-    string(REGEX REPLACE "/*$" "" base "${FILL_SCREENSHOT_BASE_URL}")
+    string(REGEX REPLACE "/+$" "" base "${FILL_SCREENSHOT_BASE_URL}")
     string(CONCAT screenshots
       "  <screenshots>\n"
       "    <screenshot type=\"default\">\n"
