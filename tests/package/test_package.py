@@ -83,7 +83,7 @@ class PackageContents(unittest.TestCase):
         shutil.rmtree(cls.tree, ignore_errors=True)
 
     def test_lintian_reports_no_error_or_warning(self):
-        result = run("lintian", "--fail-on", "error,warning", "--info", DEB)
+        result = run("lintian", "--fail-on", "error,warning", "--display-info", DEB)
         print(result.stdout, end="", file=sys.stderr)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
@@ -229,13 +229,15 @@ class InstallStartRemove(unittest.TestCase):
                 if self.status() not in ("", "un"):
                     self.apt("purge", PACKAGE)
             # Whatever the install pulled in goes too, so the system is as it was.
-            pulled = sorted(self.installed_packages() - before)
+            after = self.installed_packages()
+            pulled, gone = sorted(after - before), sorted(before - after)
             if pulled:
                 self.apt("purge", *pulled)
         self.assertEqual(left_after_remove, [], "left behind by apt-get remove")
         self.assertEqual([path for _, _, path in entries if path not in existed and os.path.lexists(path)], [])
         self.assertIn(self.status(), ("", "un"))
         self.assertEqual(pulled, [], "packages the install pulled in, purged again")
+        self.assertEqual(gone, [], "packages the install removed")
 
     def check_menu_and_manual(self):
         for name in PROGRAMS:
@@ -252,7 +254,7 @@ class InstallStartRemove(unittest.TestCase):
                     program = desktop.start(shutil.which(argv[0]))
                     try:
                         window = program.window(caption)
-                        x, y, width, height = program.extents(window)
+                        _, _, width, height = program.extents(window)
                         self.assertGreater(width * height, 0)
                         self.assertEqual([c.name for c in program.controls(window)
                                           if c.getRoleName() == "push button"], ["Заполнить"])
