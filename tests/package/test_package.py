@@ -189,6 +189,30 @@ class ScreenshotsInMetadata(unittest.TestCase):
                 self.assertNotIn("screenshot-image-not-found", result.stdout)
 
 
+# Where a package or its maintainer scripts could leave something, less the
+# package manager's own records, caches and logs.
+SYSTEM_TREES = ("/usr", "/etc", "/opt", "/srv", "/var")
+NOT_LEFTOVERS = ("/var/lib/dpkg", "/var/lib/apt", "/var/cache", "/var/log", "/var/tmp")
+
+
+def system_paths():
+    paths = set()
+    for top in SYSTEM_TREES:
+        for folder, folders, files in os.walk(top):
+            folders[:] = [f for f in folders if os.path.join(folder, f) not in NOT_LEFTOVERS]
+            paths.update(os.path.join(folder, name) for name in folders + files)
+    return paths
+
+
+def unowned(paths):
+    """The paths that no installed package owns."""
+    if not paths:
+        return []
+    out = run("dpkg-query", "--search", *sorted(paths)).stdout
+    owned = {line.split(": ", 1)[1] for line in out.splitlines() if ": " in line}
+    return sorted(set(paths) - owned)
+
+
 @unittest.skipUnless(os.geteuid() == 0, "installing the package needs root")
 class InstallStartRemove(unittest.TestCase):
     """apt-get install ./FILE.deb, the programs from the menu, apt-get remove and purge."""
@@ -212,6 +236,7 @@ class InstallStartRemove(unittest.TestCase):
         before = self.installed_packages()
         entries = deb_entries()
         existed = {path for _, _, path in entries if os.path.lexists(path)}
+        system_before = system_paths()
         deb = os.path.abspath(DEB)
         try:
             self.apt("install", deb)
@@ -235,6 +260,8 @@ class InstallStartRemove(unittest.TestCase):
                 self.apt("purge", *pulled)
         self.assertEqual(left_after_remove, [], "left behind by apt-get remove")
         self.assertEqual([path for _, _, path in entries if path not in existed and os.path.lexists(path)], [])
+        # Also what a maintainer script or a trigger might have made: new, and nobody's.
+        self.assertEqual(unowned(system_paths() - system_before), [], "left behind by the package")
         self.assertIn(self.status(), ("", "un"))
         self.assertEqual(pulled, [], "packages the install pulled in, purged again")
         self.assertEqual(gone, [], "packages the install removed")
