@@ -137,11 +137,13 @@ class PackageContents(unittest.TestCase):
                 self.assertEqual(entry["StartupWMClass"], name)
 
     def test_appstream_metadata(self):
+        # The tree as installed: each metainfo file with the desktop entry it launches.
+        result = run("appstreamcli", "validate-tree", "--no-net", "--pedantic", str(self.tree))
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertNotRegex(result.stdout, r"(?m)^\s*[EW]:", result.stdout)
         for name in PROGRAMS:
             with self.subTest(name=name):
                 path = self.tree / "usr/share/metainfo" / f"{APPSTREAM_ID.format(name)}.metainfo.xml"
-                result = run("appstreamcli", "validate", "--no-net", "--pedantic", str(path))
-                self.assertEqual(result.returncode, 0, result.stdout)
                 text = path.read_text(encoding="utf-8")
                 self.assertIn(f'<launchable type="desktop-id">{name}.desktop</launchable>', text)
                 self.assertIn(f"<binary>{name}</binary>", text)
