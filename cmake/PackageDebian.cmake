@@ -1,15 +1,15 @@
 # The Debian package: `cmake --build build --target package` writes one .deb with the
 # three programs and what the desktop needs of them (cmake/InstallProgram.cmake).
 
-set(FILL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/fillprograms)
-set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
-add_custom_command(OUTPUT ${changelog}.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${FILL_LINUX_DATA}/changelog ${changelog}
-  COMMAND ${FILL_GZIP} -9nf ${changelog}
+set(FILL_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog)
+add_custom_command(OUTPUT ${FILL_CHANGELOG}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${FILL_LINUX_DATA}/changelog ${FILL_CHANGELOG}
+  COMMAND ${FILL_GZIP} -9nf ${FILL_CHANGELOG}
   DEPENDS ${FILL_LINUX_DATA}/changelog
   COMMENT "Changelog of the package")
-add_custom_target(fill_changelog ALL DEPENDS ${changelog}.gz)
-install(FILES ${FILL_LINUX_DATA}/copyright ${changelog}.gz DESTINATION ${FILL_DOC_DIR})
+add_custom_target(fill_changelog ALL DEPENDS ${FILL_CHANGELOG}.gz)
+install(FILES ${FILL_LINUX_DATA}/copyright ${FILL_CHANGELOG}.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fillprograms)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fillprograms)
