@@ -10,7 +10,7 @@ packages=(
   fonts-wine
   xvfb xauth xdotool xclip x11-utils openbox imagemagick libx11-dev libxdamage-dev
   dbus dbus-x11 at-spi2-core python3-pyatspi
-  dpkg-dev lintian desktop-file-utils appstream
+  dpkg-dev lintian desktop-file-utils appstream man-db python3-gi
 )
 if [ "${WITH_WINDOWS:-0}" = 1 ]; then
   # The cross-compilers, and Wine for both architectures: wine32 comes from i386.

@@ -9,6 +9,7 @@ with Debian's python3 (the accessibility bus reads the windows back).
 import configparser
 import functools
 import http.server
+import json
 import os
 import re
 import shlex
@@ -191,6 +192,24 @@ class ScreenshotsInMetadata(unittest.TestCase):
                 self.assertNotIn("screenshot-image-not-found", result.stdout)
 
 
+MENU = """
+import json, gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+print(json.dumps({app.get_id(): {"name": app.get_name(), "comment": app.get_description(),
+                                 "shown": app.should_show(), "executable": app.get_executable(),
+                                 "icon": app.get_icon() and app.get_icon().to_string()}
+                  for app in Gio.AppInfo.get_all()}))
+"""
+
+
+def menu(language):
+    """The applications a desktop's menu offers, as GLib finds them, by desktop id."""
+    out = run(sys.executable, "-c", MENU, env=dict(os.environ, LANGUAGE=language, LANG="C.UTF-8"),
+              check=True).stdout
+    return json.loads(out)
+
+
 # Where a package or its maintainer scripts could leave something, less the
 # package manager's own records, caches and logs.
 SYSTEM_TREES = ("/usr", "/etc", "/opt", "/srv", "/var")
@@ -269,7 +288,17 @@ class InstallStartRemove(unittest.TestCase):
         self.assertEqual(gone, [], "packages the install removed")
 
     def check_menu_and_manual(self):
-        for name in PROGRAMS:
+        english = menu("en")
+        russian = menu("ru")
+        for name, caption in PROGRAMS.items():
+            with self.subTest(name=name):
+                desktop_id = f"{name}.desktop"
+                self.assertIn(desktop_id, russian, "not in the menu")
+                self.assertEqual(russian[desktop_id]["name"], caption)
+                self.assertRegex(russian[desktop_id]["comment"], "[а-я]")
+                self.assertTrue(english[desktop_id]["name"].isascii())
+                self.assertEqual(english[desktop_id], dict(english[desktop_id], shown=True, icon=name,
+                                                           executable=name))
             entry = read_entry(f"/usr/share/applications/{name}.desktop")
             self.assertEqual(shutil.which(shlex.split(entry["Exec"])[0]), f"/usr/bin/{name}")
             self.assertTrue(Path(f"/usr/share/icons/hicolor/32x32/apps/{entry['Icon']}.png").is_file())
