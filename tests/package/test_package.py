@@ -1,8 +1,8 @@
 """The Debian package as a user gets it: test_package.py FILE.deb
 
 Checks the package's metadata and contents, then, as root, installs it with apt,
-starts each program from its installed desktop entry under Xvfb, removes and
-purges it, and checks that nothing of it is left. Run it inside dbus-run-session
+finds the programs in the menu, starts each from its installed desktop entry under
+Xvfb, removes and purges the package, and checks that nothing of it is left. Run it inside dbus-run-session
 with Debian's python3 (the accessibility bus reads the windows back).
 """
 
