@@ -7,10 +7,10 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev googletest
   clang libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils appstream man-db python3-gi
   fonts-wine
   xvfb xauth xdotool xclip x11-utils openbox imagemagick libx11-dev libxdamage-dev
   dbus dbus-x11 at-spi2-core python3-pyatspi
-  dpkg-dev lintian desktop-file-utils appstream man-db python3-gi
 )
 if [ "${WITH_WINDOWS:-0}" = 1 ]; then
   # The cross-compilers, and Wine for both architectures: wine32 comes from i386.
