@@ -7,6 +7,7 @@ with Debian's python3 (the accessibility bus reads the windows back).
 """
 
 import configparser
+import fnmatch
 import functools
 import http.server
 import json
@@ -214,6 +215,8 @@ def menu(language):
 # package manager's own records, caches and logs.
 SYSTEM_TREES = ("/usr", "/etc", "/opt", "/srv", "/var")
 NOT_LEFTOVERS = ("/var/lib/dpkg", "/var/lib/apt", "/var/cache", "/var/log", "/var/tmp")
+# The desktop's indexes, which triggers rebuild on install and on removal alike.
+INDEXES = ("/usr/share/icons/*/icon-theme.cache", "/usr/share/applications/mimeinfo.cache")
 
 
 def system_paths():
@@ -226,7 +229,8 @@ def system_paths():
 
 
 def unowned(paths):
-    """The paths that no installed package owns."""
+    """The paths that no installed package owns, the desktop's indexes left out."""
+    paths = [path for path in paths if not any(fnmatch.fnmatch(path, index) for index in INDEXES)]
     if not paths:
         return []
     out = run("dpkg-query", "--search", *sorted(paths)).stdout
