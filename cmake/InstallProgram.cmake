@@ -1,5 +1,46 @@
-# Installs a program with its desktop entry and its 32 x 32 icon. On Windows the
-# icon is a resource of the executable, which is all there is to install.
+# Installs a program with what a Linux desktop needs to offer it: its desktop entry,
+# its icon in the hicolor theme, its AppStream metadata and its manual page. On
+# Windows the icon is a resource of the executable, which is all there is to install.
+
+set(FILL_LINUX_DATA ${CMAKE_CURRENT_LIST_DIR}/../packaging/linux)
+# AppStream wants a reverse domain name as a component's id. The project's only
+# domain is that of its commit address; "example" is a reserved top-level domain,
+# so the id claims nobody else's name.
+set(FILL_APPSTREAM_ID_PREFIX example.c_seed_aad43d03)
+set(FILL_SCREENSHOT_BASE_URL "" CACHE STRING
+    "Web address where the README's docs/ folder is published, for the screenshots in the AppStream metadata (empty: none)")
+
+# The changelog's newest entry names the version and the release date that the
+# metadata states; the project's version has to agree with it.
+function(fill_read_changelog)
+  file(STRINGS ${FILL_LINUX_DATA}/changelog lines ENCODING UTF-8)
+  list(GET lines 0 first)
+  string(REGEX MATCH "\\(([^)]*)\\)" _ "${first}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "packaging/linux/changelog is at ${CMAKE_MATCH_1}, the project at ${PROJECT_VERSION}")
+  endif()
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+      set(day ${CMAKE_MATCH_1})
+      set(year ${CMAKE_MATCH_3})
+      set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+      list(FIND months ${CMAKE_MATCH_2} month)
+      math(EXPR month "${month} + 1")
+      string(REGEX REPLACE "^(.)$" "0\\1" month ${month})
+      string(REGEX REPLACE "^(.)$" "0\\1" day ${day})
+      set(FILL_RELEASE_DATE "${year}-${month}-${day}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "packaging/linux/changelog: no trailer line with a date")
+endfunction()
+
+if(NOT WIN32)
+  find_program(FILL_IMAGEMAGICK_CONVERT convert REQUIRED)
+  find_program(FILL_GZIP gzip REQUIRED)
+  fill_read_changelog()
+endif()
+
 function(fill_install_program name caption)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(WIN32)
@@ -7,11 +48,59 @@ function(fill_install_program name caption)
     set_property(GLOBAL APPEND PROPERTY FILL_WINDOWS_PROGRAMS ${name} ${caption})
     return()
   endif()
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
-  set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}.desktop")
-  file(WRITE ${entry}
-    "[Desktop Entry]\nType=Application\nName=${caption}\nExec=${name}\nIcon=${name}\n"
-    "StartupWMClass=${name}\nCategories=Utility;\n")
+  set(data ${FILL_LINUX_DATA})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/desktop)
+
+  # The menu shows the window's caption to Russian users.
+  set(entry ${data}/${name}.desktop)
+  file(STRINGS ${entry} russian ENCODING UTF-8 REGEX "^Name\\[ru\\]=")
+  if(NOT russian STREQUAL "Name[ru]=${caption}")
+    message(FATAL_ERROR "${entry}: Name[ru] is not the caption \"${caption}\"")
+  endif()
   install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  # The 32 x 32 picture, and larger sizes by whole factors: pixel repetition keeps
+  # the 16-colour drawing crisp. Only the picture and its palette: no gamma to shift
+  # the colours, and no dates, so a rebuild gives the same files.
+  set(xpm ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm)
+  set(generated)
+  foreach(size 32 64 128 256)
+    set(png ${out}/${size}/${name}.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/${size}
+      COMMAND ${FILL_IMAGEMAGICK_CONVERT} ${xpm} -sample ${size}x${size}
+              -define png:exclude-chunks=bKGD,cHRM,date,gAMA,time ${png}
+      DEPENDS ${xpm}
+      COMMENT "Icon of ${name}, ${size} x ${size}")
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    list(APPEND generated ${png})
+  endforeach()
+
+  set(page ${out}/${name}.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${data}/${name}.1 ${page}
+    COMMAND ${FILL_GZIP} -9nf ${page}
+    DEPENDS ${data}/${name}.1
+    COMMENT "Manual page of ${name}")
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND generated ${page}.gz)
+
+  set(id ${FILL_APPSTREAM_ID_PREFIX}.${name})
+  set(version ${PROJECT_VERSION})
+  set(date ${FILL_RELEASE_DATE})
+  set(screenshots "")
+  if(FILL_SCREENSHOT_BASE_URL)
+    string(REGEX REPLACE "/+$" "" base "${FILL_SCREENSHOT_BASE_URL}")
+    string(CONCAT screenshots
+      "  <screenshots>\n"
+      "    <screenshot type=\"default\">\n"
+      "      <caption>The window of ${name}</caption>\n"
+      "      <image>${base}/${name}.png</image>\n"
+      "    </screenshot>\n"
+      "  </screenshots>\n")
+  endif()
+  configure_file(${data}/${name}.metainfo.xml.in ${out}/${id}.metainfo.xml @ONLY)
+  install(FILES ${out}/${id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+  add_custom_target(${name}_desktop_data ALL DEPENDS ${generated})
 endfunction()

@@ -16,6 +16,11 @@ status=0
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE blackbox) || status=1
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 
+# The Debian package, built as Debian builds its own: lintian, its contents, then
+# (as root) installed with apt, started from the menu under Xvfb, removed and purged.
+deb=$(scripts/build-deb.sh)
+dbus-run-session -- /usr/bin/python3 tests/package/test_package.py "$deb" || status=1
+
 # The text-file line reader's fuzz target (libFuzzer, so clang, in a build of its
 # own): a short run against its model. fuzz/CMakeLists.txt gives a longer one.
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILL_FUZZ=ON \

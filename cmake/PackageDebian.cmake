@@ -1,0 +1,41 @@
+# The Debian package: `cmake --build build --target package` writes one .deb with the
+# three programs and what the desktop needs of them (cmake/InstallProgram.cmake).
+
+set(FILL_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog)
+add_custom_command(OUTPUT ${FILL_CHANGELOG}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${FILL_LINUX_DATA}/changelog ${FILL_CHANGELOG}
+  COMMAND ${FILL_GZIP} -9nf ${FILL_CHANGELOG}
+  DEPENDS ${FILL_LINUX_DATA}/changelog
+  COMMENT "Changelog of the package")
+add_custom_target(fill_changelog ALL DEPENDS ${FILL_CHANGELOG}.gz)
+install(FILES ${FILL_LINUX_DATA}/copyright ${FILL_CHANGELOG}.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fillprograms)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fillprograms)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Seed aad43d03 maintainers <maintainers@users.noreply.c-seed-aad43d03.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three small programs that fill a list from one source")
+# CPack puts the summary first; this is the rest. No double quotes: CPack takes them apart.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Three independent programs that share one window design: an output list and
+a large button, «Заполнить» (Russian for fill). Each click fills an array
+from the program's source and appends its elements to the list, one per line.
+ * symbolfill, «Символы»: the texts of five input fields;
+ * letterfill, «Буквы»: the lines of the text file ~/f1.txt;
+ * randomfill, «Случайные числа»: ten random numbers from 0 to 99.
+They take no arguments, read no settings and write no file.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# The libraries the binaries link decide the dependencies.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The classic 8-point face; without it a scalable one takes over.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wine)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Whatever the umask of the machine that builds it.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
