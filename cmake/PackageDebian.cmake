@@ -31,8 +31,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries the binaries link decide the dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The classic 8-point face; without it a scalable one takes over.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wine)
+# The classic 8-point face, without which a scalable one takes over; and Qt's
+# Wayland platform, without which a Wayland desktop runs the programs through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, qt6-wayland")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Whatever the umask of the machine that builds it.
