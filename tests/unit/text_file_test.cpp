@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
@@ -282,7 +283,13 @@ TEST_F(TextFileInput, ErrorsOfRealFilesCarryTheSystemsCodeAndItsMessage)
     std::filesystem::create_directory(home / "folder.txt");
     std::filesystem::create_symlink("loop.txt", home / "loop.txt");
     std::filesystem::create_symlink("/proc/self/mem", home / "fault.txt");
-    // A socket in the file's place: open says ENXIO, a code of no message of its own.
+    // What is not a regular file is refused as a folder is, before any read:
+    // a FIFO with no writer (whose open would wait for one), a socket (whose
+    // open says ENXIO), devices that would never end or never give a line.
+    ASSERT_EQ(mkfifo((home / "fifo.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", home / "zero.txt");
+    std::filesystem::create_symlink("/dev/urandom", home / "random.txt");
+    std::filesystem::create_symlink("/dev/null", home / "null.txt");
     const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -305,7 +312,11 @@ TEST_F(TextFileInput, ErrorsOfRealFilesCarryTheSystemsCodeAndItsMessage)
         {"a folder in the file's place", "C:\\folder.txt", {5, "File access denied"}},
         {"a read fault (EIO)", "C:\\fault.txt", {30, "I/O error 30"}, true},
         {"a loop of links (ELOOP)", "C:\\loop.txt", {ELOOP, "I/O error " + std::to_string(ELOOP)}},
-        {"a socket (ENXIO)", "C:\\socket.txt", {ENXIO, "I/O error " + std::to_string(ENXIO)}},
+        {"a socket", "C:\\socket.txt", {5, "File access denied"}},
+        {"a FIFO with no writer", "C:\\fifo.txt", {5, "File access denied"}},
+        {"a link to /dev/zero", "C:\\zero.txt", {5, "File access denied"}},
+        {"a link to /dev/urandom", "C:\\random.txt", {5, "File access denied"}},
+        {"a link to /dev/null", "C:\\null.txt", {5, "File access denied"}},
     };
     const int open = OpenDescriptors();
     for (const auto& c : cases) {
@@ -422,9 +433,8 @@ TEST(TextFileErrors, TheErrnoTable)
         int error;
         int code;
     } table[] = {
-        {ENOENT, 2},        {ENOTDIR, 3},   {EMFILE, 4},      {ENFILE, 4},
-        {EACCES, 5},        {EPERM, 5},     {EISDIR, 5},      {EIO, 30},
-        {EBUSY, EBUSY},     {ENXIO, ENXIO}, {ELOOP, ELOOP},   {ENAMETOOLONG, ENAMETOOLONG},
+        {ENOENT, 2},        {ENOTDIR, 3},   {EMFILE, 4},      {ENFILE, 4}, {EACCES, 5},    {EPERM, 5},
+        {EISDIR, 5},        {EIO, 30},      {EBUSY, EBUSY},   {ENXIO, 5},  {ELOOP, ELOOP}, {ENAMETOOLONG, ENAMETOOLONG},
         {ETXTBSY, ETXTBSY}, {EROFS, EROFS}, {ENODEV, ENODEV},
     };
     for (const auto& row : table)
