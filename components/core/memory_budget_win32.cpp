@@ -1,0 +1,22 @@
+// What the process may still allocate on Windows: the user address space it
+// has left (2 GB in all for a 32-bit program) and the commit the system can
+// still give.
+
+#include "components/core/memory_budget.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace components::memory {
+
+std::uint64_t Available()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return ~std::uint64_t{0};
+    return std::min<std::uint64_t>(status.ullAvailVirtual, status.ullAvailPageFile);
+}
+
+}  // namespace components::memory
