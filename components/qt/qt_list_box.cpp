@@ -1,0 +1,281 @@
+#include "components/qt/qt_list_box.h"
+
+#include "components/core/control_pictures.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
+
+namespace components::qt {
+
+void InstallListAccessibility();  // qt_list_access.cpp
+
+namespace {
+
+// The character-format property that marks a sign: the text it stands for.
+constexpr int kShownFor = QTextFormat::UserProperty + 1;
+
+// Qt lays out a row of a run with no break opportunity in time that grows with
+// the rest of the run. A run is broken after kLongRun characters, then every
+// kBreakEvery: short runs stay as they are, long ones wrap in linear time.
+constexpr qsizetype kLongRun = 4096;
+constexpr qsizetype kBreakEvery = 256;
+constexpr QChar kZeroWidthSpace(0x200B);
+constexpr QChar kReplacement(0xFFFD);
+
+// The sign shown in place of c; a null character where c shows as it is.
+QChar SignFor(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (ShownAsPicture(u))
+        return QChar(static_cast<char16_t>(ControlPicture(u)));
+    // The document's own separators: a paragraph, a frame's start and end.
+    if (u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)
+        return kReplacement;
+    return {};
+}
+
+QTextCharFormat SignFormat(QString standsFor)
+{
+    QTextCharFormat format;
+    format.setProperty(kShownFor, std::move(standsFor));
+    return format;
+}
+
+bool IsMarked(const QTextCharFormat& format)
+{
+    return format.hasProperty(kShownFor);
+}
+
+bool IsBreak(const QTextCharFormat& format)
+{
+    return IsMarked(format) && format.stringProperty(kShownFor).isEmpty();
+}
+
+}  // namespace
+
+ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent)
+{
+    InstallListAccessibility();
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) { contentsChanged(position, removed, added); });
+}
+
+void ListBox::insertShown(QTextCursor& cursor, QStringView text)
+{
+    const QTextCharFormat plain;
+    const QTextCharFormat breakSign = SignFormat(QString());
+    insertedBreaks_ = false;
+    inserting_ = true;
+    cursor.beginEditBlock();
+
+    // Pending, and never both at once: text as it stands from plainFrom, or
+    // signs, all for one character.
+    qsizetype plainFrom = 0;
+    QString signs;
+    QChar signsFor;
+    auto insertPending = [&](qsizetype upTo) {
+        if (upTo > plainFrom)
+            cursor.insertText(QString::fromRawData(text.data() + plainFrom, upTo - plainFrom), plain);
+        if (!signs.isEmpty()) {
+            cursor.insertText(signs, SignFormat(QString(signsFor)));
+            signs.clear();
+        }
+        plainFrom = upTo;
+    };
+
+    qsizetype run = 0;  // characters since the last break opportunity
+    bool broken = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar sign = SignFor(c);
+        if (sign.isNull() && !signs.isEmpty())
+            insertPending(i);
+        if (sign.isNull() && c.isSpace()) {
+            run = 0;
+            broken = false;
+            continue;
+        }
+        // Never between the halves of a surrogate pair or before a combining mark.
+        if (run >= (broken ? kBreakEvery : kLongRun) && !c.isLowSurrogate() && !c.isMark()) {
+            insertPending(i);
+            cursor.insertText(QString(kZeroWidthSpace), breakSign);
+            insertedBreaks_ = true;
+            run = 0;
+            broken = true;
+        }
+        ++run;
+        if (sign.isNull())
+            continue;
+        if (i > plainFrom || (!signs.isEmpty() && signsFor != c))
+            insertPending(i);
+        signs += sign;
+        signsFor = c;
+        plainFrom = i + 1;
+    }
+    insertPending(text.size());
+
+    cursor.endEditBlock();
+    inserting_ = false;
+}
+
+template <class Visit>
+void ListBox::forEachFragment(int from, int to, Visit visit) const
+{
+    const QTextDocument& doc = *document();
+    for (QTextBlock block = doc.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start < end)
+                visit(fragment, start, end);
+            else if (fragment.position() >= to)
+                break;
+        }
+        const int separator = block.position() + block.length() - 1;
+        if (separator >= from && separator < to && block.next().isValid())
+            visit(QTextFragment(), separator, separator + 1);
+    }
+}
+
+QString ListBox::textOf(int from, int to) const
+{
+    QString out;
+    forEachFragment(from, to, [&](const QTextFragment& fragment, int start, int end) {
+        if (!fragment.isValid()) {
+            out += QLatin1Char('\n');
+            return;
+        }
+        const QTextCharFormat format = fragment.charFormat();
+        if (!IsMarked(format)) {
+            out += QStringView(fragment.text()).sliced(start - fragment.position(), end - start);
+            return;
+        }
+        const QString standsFor = format.stringProperty(kShownFor);
+        if (!standsFor.isEmpty())
+            out += standsFor.repeated(end - start);
+    });
+    return out;
+}
+
+QString ListBox::shownTextOf(int from, int to) const
+{
+    QString out;
+    forEachFragment(from, to, [&](const QTextFragment& fragment, int start, int end) {
+        if (!fragment.isValid())
+            out += QLatin1Char('\n');
+        else if (!IsBreak(fragment.charFormat()))
+            out += QStringView(fragment.text()).sliced(start - fragment.position(), end - start);
+    });
+    return out;
+}
+
+int ListBox::offsetOf(int position) const
+{
+    return position - static_cast<int>(std::lower_bound(breaks_.begin(), breaks_.end(), position) - breaks_.begin());
+}
+
+int ListBox::positionOf(int offset) const
+{
+    offset = std::clamp(offset, 0, shownLength());
+    // Break j sits at offset breaks_[j] - j, which never falls; the position of
+    // an offset is past every break at or before it.
+    std::size_t low = 0, high = breaks_.size();
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (breaks_[mid] - static_cast<int>(mid) <= offset)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return offset + static_cast<int>(low);
+}
+
+int ListBox::shownLength() const
+{
+    return document()->characterCount() - 1 - static_cast<int>(breaks_.size());
+}
+
+int ListBox::breaksWithin(int from, int to) const
+{
+    return static_cast<int>(std::lower_bound(breaks_.begin(), breaks_.end(), to) -
+                            std::lower_bound(breaks_.begin(), breaks_.end(), from));
+}
+
+void ListBox::contentsChanged(int position, int removed, int added)
+{
+    // The breaks of the changed range go; those after it move.
+    auto first = std::lower_bound(breaks_.begin(), breaks_.end(), position);
+    first = breaks_.erase(first, std::lower_bound(first, breaks_.end(), position + removed));
+    for (auto it = first; it != breaks_.end(); ++it)
+        *it += added - removed;
+    // What came in may hold breaks: its own, or ones that undo brought back.
+    if (added > 0 && (!inserting_ || insertedBreaks_)) {
+        std::vector<int> found;
+        forEachFragment(position, position + added, [&](const QTextFragment& fragment, int start, int end) {
+            if (fragment.isValid() && IsBreak(fragment.charFormat()))
+                for (int p = start; p < end; ++p)
+                    found.push_back(p);
+        });
+        breaks_.insert(first, found.begin(), found.end());
+    }
+}
+
+QTextCharFormat ListBox::typingFormat(const QTextCursor& cursor)
+{
+    QTextCharFormat format = cursor.charFormat();
+    format.clearProperty(kShownFor);
+    return format;
+}
+
+QMimeData* ListBox::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(textOf(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
+
+void ListBox::insertFromMimeData(const QMimeData* source)
+{
+    if (isReadOnly() || !source || !source->hasText())
+        return;
+    QTextCursor cursor = textCursor();
+    insertShown(cursor, source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+// Typed text takes the format of the character before it, which may be a
+// sign's: what is typed is never a sign.
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    QTextCursor cursor = textCursor();
+    const QString text = event->text();
+    const bool types = !isReadOnly() && !text.isEmpty() && text.front().isPrint();
+    if (types && IsMarked(cursor.charFormat())) {
+        cursor.insertText(text, typingFormat(cursor));  // over the selection, if any, in one step
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ListBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() && IsMarked(cursor.charFormat())) {
+        cursor.setCharFormat(typingFormat(cursor));
+        setTextCursor(cursor);
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+}  // namespace components::qt
