@@ -76,11 +76,35 @@ class HostileFiles(ProgramTestCase):
         return next((w for w in self.program.windows() if w.name == TITLE), None)
 
     def copied(self):
-        """The whole list as a copy carries it."""
+        """The whole list as a copy carries it: the clipboard, and the selection that a middle click pastes."""
         self.program.click(self.memo)
         self.desktop.key("ctrl+a", "ctrl+c")
-        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=10,
-                              check=True).stdout
+        clipboard, primary = (subprocess.run(["xclip", "-o", "-selection", which], capture_output=True, timeout=10,
+                                             check=True).stdout for which in ("clipboard", "primary"))
+        self.assertEqual(primary, clipboard)
+        return clipboard
+
+    def inserted_while(self, action):
+        """What the bus announces as inserted into the list while `action` runs, as (offset, text) pairs."""
+        from gi.repository import GLib
+        events = []
+
+        def heard(event):
+            if event.source == self.memo:
+                events.append((event.detail1, event.any_data))
+
+        atspi = self.program.atspi
+        atspi.Registry.registerEventListener(heard, "object:text-changed:insert")
+        try:
+            action()
+            # The announcement comes with the lines, which the caller has waited for; let it arrive.
+            context = GLib.MainContext.default()
+            wait_for(lambda: events or context.iteration(False), timeout=5, what="the insertion announced")
+            while context.iteration(False):
+                pass
+        finally:
+            atspi.Registry.deregisterEventListener(heard, "object:text-changed:insert")
+        return events
 
     def click_expecting_box(self, message, timeout=10):
         self.program.click(self.button)
@@ -134,9 +158,14 @@ class HostileFiles(ProgramTestCase):
                 before = self.listed()
                 copy_before = self.copied()
                 self.write(data)
-                self.program.click(self.button)
-                # A screen reader gets every line, a control character as its picture.
-                wait_for(lambda: self.listed() == before + shown(data), timeout=10, what="the lines on the bus")
+
+                def click():
+                    self.program.click(self.button)
+                    wait_for(lambda: self.listed() == before + shown(data), timeout=10, what="the lines on the bus")
+
+                # A screen reader gets every line, a control character as its picture, and is
+                # told of them where they went.
+                self.assertEqual(self.inserted_while(click), [(len(before), shown(data))])
                 # A copy gives the characters themselves.
                 self.assertEqual(self.copied(), copy_before + data)
                 self.assert_runs_on(before + shown(data))
