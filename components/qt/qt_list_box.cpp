@@ -16,7 +16,9 @@ void InstallListAccessibility();  // qt_list_access.cpp
 
 namespace {
 
-// The character-format property that marks a sign: the text it stands for.
+// The character-format property that marks a character of the document as
+// standing for another text: a break (for nothing), a U+FFFD (for the
+// separator it shows), a control picture that came as a character (for itself).
 constexpr int kShownFor = QTextFormat::UserProperty + 1;
 
 // Qt lays out a row of a run with no break opportunity in time that grows with
@@ -27,19 +29,41 @@ constexpr qsizetype kBreakEvery = 256;
 constexpr QChar kZeroWidthSpace(0x200B);
 constexpr QChar kReplacement(0xFFFD);
 
-// The sign shown in place of c; a null character where c shows as it is.
-QChar SignFor(QChar c)
+// Whether c is the picture of a control character that shows as one. Such a
+// picture in the document stands for its control character unless marked: a
+// control character, the common case of the two, costs no change of format,
+// which would cost Qt's layout a run of its own.
+bool IsPicture(QChar c)
 {
     const char16_t u = c.unicode();
-    if (ShownAsPicture(u))
-        return QChar(static_cast<char16_t>(ControlPicture(u)));
-    // The document's own separators: a paragraph, a frame's start and end.
-    if (u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)
-        return kReplacement;
-    return {};
+    return u >= ControlPicture(0) && u < ControlPicture(0x20) && ShownAsPicture(u - ControlPicture(0));
 }
 
-QTextCharFormat SignFormat(QString standsFor)
+QChar PictureOf(QChar c)
+{
+    return QChar(static_cast<char16_t>(ControlPicture(c.unicode())));
+}
+
+// The document's own separators (a paragraph, a frame's start and end), which
+// it cannot hold inside a line.
+bool IsSeparator(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1;
+}
+
+// The text of the document as it was appended or typed: unmarked pictures
+// back to their control characters.
+void AppendAsTyped(QString& out, QStringView shown)
+{
+    const qsizetype from = out.size();
+    out += shown;
+    for (auto it = out.begin() + from; it != out.end(); ++it)
+        if (IsPicture(*it))
+            *it = QChar(static_cast<char16_t>(it->unicode() - ControlPicture(0)));
+}
+
+QTextCharFormat MarkFormat(QString standsFor)
 {
     QTextCharFormat format;
     format.setProperty(kShownFor, std::move(standsFor));
@@ -56,6 +80,12 @@ bool IsBreak(const QTextCharFormat& format)
     return IsMarked(format) && format.stringProperty(kShownFor).isEmpty();
 }
 
+bool NeedsShowing(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return ShownAsPicture(c.unicode()) || IsPicture(c) || IsSeparator(c); });
+}
+
 }  // namespace
 
 ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent)
@@ -68,22 +98,28 @@ ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent)
 void ListBox::insertShown(QTextCursor& cursor, QStringView text)
 {
     const QTextCharFormat plain;
-    const QTextCharFormat breakSign = SignFormat(QString());
+    const QTextCharFormat breakSign = MarkFormat(QString());
     insertedBreaks_ = false;
     inserting_ = true;
     cursor.beginEditBlock();
 
-    // Pending, and never both at once: text as it stands from plainFrom, or
-    // signs, all for one character.
+    // The text as shown: control characters as their pictures, in place.
+    QString shown = text.toString();
+    for (QChar& c : shown)
+        if (ShownAsPicture(c.unicode()))
+            c = PictureOf(c);
+
+    // Pending, and never both at once: shown text as it stands from plainFrom,
+    // or marked characters, all with one mark.
     qsizetype plainFrom = 0;
-    QString signs;
-    QChar signsFor;
+    QString marked;
+    QChar markedFor;
     auto insertPending = [&](qsizetype upTo) {
         if (upTo > plainFrom)
-            cursor.insertText(QString::fromRawData(text.data() + plainFrom, upTo - plainFrom), plain);
-        if (!signs.isEmpty()) {
-            cursor.insertText(signs, SignFormat(QString(signsFor)));
-            signs.clear();
+            cursor.insertText(QString::fromRawData(shown.constData() + plainFrom, upTo - plainFrom), plain);
+        if (!marked.isEmpty()) {
+            cursor.insertText(marked, MarkFormat(QString(markedFor)));
+            marked.clear();
         }
         plainFrom = upTo;
     };
@@ -92,10 +128,11 @@ void ListBox::insertShown(QTextCursor& cursor, QStringView text)
     bool broken = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const QChar sign = SignFor(c);
-        if (sign.isNull() && !signs.isEmpty())
+        // A separator shows as U+FFFD, a picture that came as a character as itself: marked.
+        const bool mark = IsSeparator(c) || IsPicture(c);
+        if (!mark && !marked.isEmpty())
             insertPending(i);
-        if (sign.isNull() && c.isSpace()) {
+        if (!mark && c.isSpace()) {
             run = 0;
             broken = false;
             continue;
@@ -109,12 +146,12 @@ void ListBox::insertShown(QTextCursor& cursor, QStringView text)
             broken = true;
         }
         ++run;
-        if (sign.isNull())
+        if (!mark)
             continue;
-        if (i > plainFrom || (!signs.isEmpty() && signsFor != c))
+        if (i > plainFrom || (!marked.isEmpty() && markedFor != c))
             insertPending(i);
-        signs += sign;
-        signsFor = c;
+        marked += IsSeparator(c) ? kReplacement : c;
+        markedFor = c;
         plainFrom = i + 1;
     }
     insertPending(text.size());
@@ -153,7 +190,7 @@ QString ListBox::textOf(int from, int to) const
         }
         const QTextCharFormat format = fragment.charFormat();
         if (!IsMarked(format)) {
-            out += QStringView(fragment.text()).sliced(start - fragment.position(), end - start);
+            AppendAsTyped(out, QStringView(fragment.text()).sliced(start - fragment.position(), end - start));
             return;
         }
         const QString standsFor = format.stringProperty(kShownFor);
@@ -226,13 +263,6 @@ void ListBox::contentsChanged(int position, int removed, int added)
     }
 }
 
-QTextCharFormat ListBox::typingFormat(const QTextCursor& cursor)
-{
-    QTextCharFormat format = cursor.charFormat();
-    format.clearProperty(kShownFor);
-    return format;
-}
-
 QMimeData* ListBox::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
@@ -252,14 +282,15 @@ void ListBox::insertFromMimeData(const QMimeData* source)
 }
 
 // Typed text takes the format of the character before it, which may be a
-// sign's: what is typed is never a sign.
+// mark: what is typed is never marked but as insertShown marks it (a picture
+// typed as a character).
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
     QTextCursor cursor = textCursor();
     const QString text = event->text();
     const bool types = !isReadOnly() && !text.isEmpty() && text.front().isPrint();
-    if (types && IsMarked(cursor.charFormat())) {
-        cursor.insertText(text, typingFormat(cursor));  // over the selection, if any, in one step
+    if (types && (IsMarked(cursor.charFormat()) || NeedsShowing(text))) {
+        insertShown(cursor, text);  // over the selection, if any, in one step
         setTextCursor(cursor);
         ensureCursorVisible();
         event->accept();
@@ -271,8 +302,15 @@ void ListBox::keyPressEvent(QKeyEvent* event)
 void ListBox::inputMethodEvent(QInputMethodEvent* event)
 {
     QTextCursor cursor = textCursor();
+    if (!isReadOnly() && event->preeditString().isEmpty() && event->replacementLength() == 0 &&
+        NeedsShowing(event->commitString())) {
+        insertShown(cursor, event->commitString());
+        setTextCursor(cursor);
+        event->accept();
+        return;
+    }
     if (!cursor.hasSelection() && IsMarked(cursor.charFormat())) {
-        cursor.setCharFormat(typingFormat(cursor));
+        cursor.setCharFormat(QTextCharFormat());
         setTextCursor(cursor);
     }
     QPlainTextEdit::inputMethodEvent(event);

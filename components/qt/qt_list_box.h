@@ -6,12 +6,15 @@
 // of the line), a character that the document cannot hold inside a line
 // (U+2029, U+FDD0, U+FDD1, which it takes for its own separators) as U+FFFD,
 // and a run of more than kLongRun characters with no break opportunity gets a
-// zero-width space every kBreakEvery characters (Qt lays out such a run in
-// time quadratic in its length). Each such sign carries a mark in its character
-// format: the text it stands for, empty for a break. Every way out of the box
-// reads through the marks: lines and copies (clipboard, drag, the X11
-// selection) give the text as appended or typed; the accessibility interface
-// gives the text as shown, without the breaks, which stand for nothing.
+// zero-width space after them and then every kBreakEvery characters (Qt lays
+// out such a run in time quadratic in its length). A picture in the document
+// stands for its control character; every other character that stands for
+// something else carries a mark in its character format, the text it stands
+// for: a break (for nothing), a U+FFFD (for its separator), and a picture that
+// came as a character (for itself). Every way out of the box reads through
+// these rules: lines and copies (clipboard, drag, the X11 selection) give the
+// text as appended or typed; the accessibility interface gives the text as
+// shown, without the breaks, which stand for nothing.
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -51,7 +54,6 @@ protected:
 
 private:
     void contentsChanged(int position, int removed, int added);
-    static QTextCharFormat typingFormat(const QTextCursor& cursor);
     template <class Visit>
     void forEachFragment(int from, int to, Visit visit) const;
 

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -95,6 +96,8 @@ TEST_F(ListText, EveryWayOutGivesTheTextAsAppended)
         {"NUL and other control characters", "ab\0cd\x01\x1b\x1f|\r|\x7f"s},
         {"a run of 6 000 NULs", std::string(6000, '\0')},
         {"the document's own separators", "a\u2029b\uFDD0c\uFDD1d\u2028e"},
+        {"control pictures of the file's own", "\u2400\0\u2400x\u241F\u2409\t"s},
+        {"control characters and letters in turn", Repeated(9000, "a\x01")},
         {"a tab and spaces", "\ta  b\t"},
     };
     for (const auto& c : cases) {
@@ -156,15 +159,20 @@ TEST_F(ListText, WhatIsTypedNextToASignIsTyped)
     cursor.setPosition(2);  // just after the NUL's picture
     box->setTextCursor(cursor);
     QTest::keyClicks(box, "xy");
+    // A picture typed as a character, as a keyboard layout or a typing tool may give it.
+    QKeyEvent picture(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\u2401"));
+    QApplication::sendEvent(box, &picture);
+    EXPECT_EQ(memo->Lines->Get(0), "a\0xy\u2401"s);
     // After the first break of the run.
-    cursor.setPosition(5 + 4096 + 1);
+    cursor.setPosition(6 + 4096 + 1);
     box->setTextCursor(cursor);
     QTest::keyClicks(box, "z");
-    EXPECT_EQ(memo->Lines->Get(0), "a\0xy"s);
     EXPECT_EQ(memo->Lines->Get(1), std::string(4096, 'w') + "z" + std::string(904, 'w'));
     // Undone, the signs are signs again.
     box->undo();
     EXPECT_EQ(memo->Lines->Get(1), std::string(5000, 'w'));
+    box->undo();
+    EXPECT_EQ(memo->Lines->Get(0), "a\0xy"s);
     box->undo();
     EXPECT_EQ(memo->Lines->Get(0), "a\0"s);
     // Typed over a selection that ends in a sign.
