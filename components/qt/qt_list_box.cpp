@@ -103,11 +103,17 @@ void ListBox::insertShown(QTextCursor& cursor, QStringView text)
     inserting_ = true;
     cursor.beginEditBlock();
 
-    // The text as shown: control characters as their pictures, in place.
-    QString shown = text.toString();
-    for (QChar& c : shown)
-        if (ShownAsPicture(c.unicode()))
-            c = PictureOf(c);
+    // The text as shown: control characters as their pictures, in a copy only
+    // where there are any.
+    QString pictured;
+    QStringView shown = text;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return ShownAsPicture(c.unicode()); })) {
+        pictured = text.toString();
+        for (QChar& c : pictured)
+            if (ShownAsPicture(c.unicode()))
+                c = PictureOf(c);
+        shown = pictured;
+    }
 
     // Pending, and never both at once: shown text as it stands from plainFrom,
     // or marked characters, all with one mark.
@@ -116,7 +122,7 @@ void ListBox::insertShown(QTextCursor& cursor, QStringView text)
     QChar markedFor;
     auto insertPending = [&](qsizetype upTo) {
         if (upTo > plainFrom)
-            cursor.insertText(QString::fromRawData(shown.constData() + plainFrom, upTo - plainFrom), plain);
+            cursor.insertText(QString::fromRawData(shown.data() + plainFrom, upTo - plainFrom), plain);
         if (!marked.isEmpty()) {
             cursor.insertText(marked, MarkFormat(QString(markedFor)));
             marked.clear();
