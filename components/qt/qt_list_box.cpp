@@ -294,7 +294,9 @@ void ListBox::keyPressEvent(QKeyEvent* event)
 {
     QTextCursor cursor = textCursor();
     const QString text = event->text();
-    const bool types = !isReadOnly() && !text.isEmpty() && text.front().isPrint();
+    // A shortcut (Ctrl+Z, Ctrl+C) may come with the text of its letter: it is Qt's.
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool types = !isReadOnly() && !shortcut && !text.isEmpty() && text.front().isPrint();
     if (types && (IsMarked(cursor.charFormat()) || NeedsShowing(text))) {
         insertShown(cursor, text);  // over the selection, if any, in one step
         setTextCursor(cursor);

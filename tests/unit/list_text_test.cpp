@@ -169,11 +169,11 @@ TEST_F(ListText, WhatIsTypedNextToASignIsTyped)
     QTest::keyClicks(box, "z");
     EXPECT_EQ(memo->Lines->Get(1), std::string(4096, 'w') + "z" + std::string(904, 'w'));
     // Undone, the signs are signs again.
-    box->undo();
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(memo->Lines->Get(1), std::string(5000, 'w'));
-    box->undo();
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(memo->Lines->Get(0), "a\0xy"s);
-    box->undo();
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(memo->Lines->Get(0), "a\0"s);
     // Typed over a selection that ends in a sign.
     cursor.setPosition(0);
