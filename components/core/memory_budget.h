@@ -26,9 +26,10 @@ inline constexpr std::size_t kCheckEvery = std::size_t{1} << 20;
 // What listing costs at its peak, per byte of text: the copies on the way from
 // the file to the box (line buffer, array, UTF-8 text, the backend's pending
 // text), the box's UTF-16 text and what it lays out. Measured with the list of
-// the Qt backend, the dearer of the two, and rounded up. A batch of lines
-// costs kListedTextCost a byte; one line costs kListedLineCost a byte more,
-// since the box lays out a line as a whole (its glyphs and their places).
+// the Qt backend, the dearer of the two, and rounded up: a batch of lines
+// costs kListedTextCost a byte (48 MB of short lines peak near 460 MiB); one
+// line costs kListedLineCost a byte, since the box lays out a line as a whole,
+// its glyphs and their places (a 10 MB line peaks near 480 MiB).
 inline constexpr std::uint64_t kListedTextCost = 12;
 inline constexpr std::uint64_t kListedLineCost = 64;
 
