@@ -13,7 +13,8 @@
 namespace components::memory {
 
 // Bytes the process may still allocate: the least of what its address-space
-// limit leaves it and what the system has free. One implementation per system
+// limit leaves it and what the system has free, less what is kept aside for
+// the program to go on once a check has failed. One implementation per system
 // (memory_budget_posix.cpp, memory_budget_win32.cpp).
 std::uint64_t Available();
 
@@ -23,14 +24,18 @@ void Require(std::uint64_t bytes);
 // Texts are checked each time they have grown by another kCheckEvery bytes.
 inline constexpr std::size_t kCheckEvery = std::size_t{1} << 20;
 
-// What listing costs at its peak, per byte of text: the copies on the way from
-// the file to the box (line buffer, array, UTF-8 text, the backend's pending
-// text), the box's UTF-16 text and what it lays out. Measured with the list of
-// the Qt backend, the dearer of the two, and rounded up: a batch of lines
-// costs kListedTextCost a byte (48 MB of short lines peak near 460 MiB); one
-// line costs kListedLineCost a byte, since the box lays out a line as a whole,
-// its glyphs and their places (a 10 MB line peaks near 480 MiB).
-inline constexpr std::uint64_t kListedTextCost = 12;
+// What listing costs at its peak: the copies on the way from the file to the
+// box (line buffer, array, UTF-8 text, the backend's pending text), the box's
+// UTF-16 text, its blocks and what it lays out. Measured with the list of the
+// Qt backend, the dearer of the two, and rounded up:
+// - a batch of lines costs kListedTextCost a byte and kListedLineOverhead a
+//   line (48 MB of 1 000 000 lines peak near 460 MiB, near 650 MiB with the
+//   accessibility bridge on, which is told the text too; 5 000 000 empty lines
+//   near 730 MiB);
+// - one line costs kListedLineCost a byte, since the box lays out a line as a
+//   whole, its glyphs and their places (a 10 MB line peaks near 480 MiB).
+inline constexpr std::uint64_t kListedTextCost = 16;
+inline constexpr std::uint64_t kListedLineOverhead = 256;
 inline constexpr std::uint64_t kListedLineCost = 64;
 
 // Checks a text that grows, each time it has grown by another kCheckEvery

@@ -18,6 +18,17 @@ namespace {
 
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
+// Kept aside for the program to go on once a check has failed. The error box
+// starts threads, and each thread's malloc arena reserves 64 MiB of address
+// space (some 370 MiB in all, measured), though it uses little memory.
+constexpr std::uint64_t kAddressSpaceReserve = std::uint64_t{512} << 20;
+constexpr std::uint64_t kMemoryReserve = std::uint64_t{64} << 20;
+
+std::uint64_t Less(std::uint64_t available, std::uint64_t reserve)
+{
+    return available == kUnlimited ? kUnlimited : available > reserve ? available - reserve : 0;
+}
+
 // The process's address space in bytes, the first figure of /proc/self/statm.
 std::uint64_t AddressSpaceHeld()
 {
@@ -64,7 +75,7 @@ std::uint64_t FromTheSystem()
 
 std::uint64_t Available()
 {
-    return std::min(WithinAddressSpaceLimit(), FromTheSystem());
+    return std::min(Less(WithinAddressSpaceLimit(), kAddressSpaceReserve), Less(FromTheSystem(), kMemoryReserve));
 }
 
 }  // namespace components::memory

@@ -10,13 +10,17 @@
 
 namespace components::memory {
 
+// Kept aside for the program to go on once a check has failed (the error box).
+constexpr std::uint64_t kReserve = std::uint64_t{64} << 20;
+
 std::uint64_t Available()
 {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status))
         return ~std::uint64_t{0};
-    return std::min<std::uint64_t>(status.ullAvailVirtual, status.ullAvailPageFile);
+    const std::uint64_t available = std::min<std::uint64_t>(status.ullAvailVirtual, status.ullAvailPageFile);
+    return available > kReserve ? available - kReserve : 0;
 }
 
 }  // namespace components::memory

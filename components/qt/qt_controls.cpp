@@ -73,15 +73,20 @@ public:
     void appendText(std::string_view utf8) override
     {
         // Refused here, where refusing is safe, rather than inside Qt, which
-        // cannot unwind. Checked for each step of text that came in, whatever
-        // the clicks it came in; what is pending was measured as it came.
-        sinceChecked_ += utf8.size();
-        if (sinceChecked_ >= memory::kCheckEvery) {
-            sinceChecked_ = 0;
-            memory::Require((pending_.size() + utf8.size() + memory::kCheckEvery) * memory::kListedTextCost);
+        // cannot unwind. Checked for each step of what the text that came in
+        // costs, whatever the clicks it came in: what is pending was measured
+        // as it came, so that it can still be shown once a check fails.
+        const auto breaks = static_cast<int>(std::count(utf8.begin(), utf8.end(), '\n'));
+        const std::uint64_t cost = utf8.size() * memory::kListedTextCost + breaks * memory::kListedLineOverhead;
+        constexpr std::uint64_t kStep = memory::kCheckEvery * memory::kListedTextCost;
+        uncheckedCost_ += cost;
+        if (uncheckedCost_ >= kStep) {
+            uncheckedCost_ = 0;
+            memory::Require(pendingCost_ + cost + kStep);
         }
         pending_ += utf8;
-        pendingBreaks_ += static_cast<int>(std::count(utf8.begin(), utf8.end(), '\n'));
+        pendingBreaks_ += breaks;
+        pendingCost_ += cost;
         if (!flushQueued_) {
             flushQueued_ = true;
             QMetaObject::invokeMethod(
@@ -93,6 +98,7 @@ public:
     {
         pending_.clear();
         pendingBreaks_ = 0;
+        pendingCost_ = 0;
         q().clear();
     }
 
@@ -107,6 +113,7 @@ private:
         q().insertShown(cursor, QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size())));
         pending_.clear();
         pendingBreaks_ = 0;
+        pendingCost_ = 0;
         // The caret follows the new lines, as typing would leave it, and keeps them in view.
         q().setTextCursor(cursor);
         q().ensureCursorVisible();
@@ -114,7 +121,8 @@ private:
 
     mutable std::string pending_;
     mutable int pendingBreaks_ = 0;
-    std::size_t sinceChecked_ = 0;
+    mutable std::uint64_t pendingCost_ = 0;  // what showing the pending text costs
+    std::uint64_t uncheckedCost_ = 0;
     mutable bool flushQueued_ = false;
 };
 

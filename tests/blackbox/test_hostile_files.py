@@ -41,7 +41,7 @@ class HostileFiles(ProgramTestCase):
         return self.home_folder
 
     def wrapper(self):
-        if self._testMethodName == "test_a_file_larger_than_the_memory_allowed_is_out_of_memory":
+        if "memory" in self._testMethodName:
             return ("prlimit", f"--as={ADDRESS_SPACE_LIMIT}", "--")
         return ()
 
@@ -147,6 +147,16 @@ class HostileFiles(ProgramTestCase):
         self.click_expecting_box("Out of memory.", timeout=60)
         self.assertEqual(self.copied().decode(), self.before)
         self.assert_runs_on(self.before)
+
+    def test_more_lines_than_the_memory_allowed_is_out_of_memory_and_keeps_those_listed(self):
+        self.write(b"line\n" * (8 << 20))  # 40 MB of short lines: each costs the box far more than its bytes
+        self.click_expecting_box("Out of memory.", timeout=60)
+        # The lines appended before the failure are listed below what was there.
+        listed = self.listed()
+        self.assertTrue(listed.startswith(self.before + "line\n"), listed[:40])
+        self.assertTrue(listed.endswith("line\n"), listed[-40:])
+        self.assertLess(len(listed), len(self.before) + (40 << 20), "not the whole file")
+        self.assert_runs_on(listed)
 
     def test_control_characters_and_a_long_line_reach_every_reader_exactly(self):
         cases = [

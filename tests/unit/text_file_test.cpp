@@ -616,10 +616,10 @@ TEST_F(TextFileInput, ALineOfNoEndIsRefusedAsItIsRead)
                 size = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
             std::fclose(statm);
         }
-        limit.rlim_cur = size + (std::uint64_t{512} << 20);
+        limit.rlim_cur = size + (std::uint64_t{1} << 30);
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(10);
-        if (components::memory::Available() > (std::uint64_t{512} << 20))
+        if (components::memory::Available() > (std::uint64_t{1} << 30))
             _exit(11);  // the limit is not seen
         const long residentBefore = StatusKib("VmRSS");
         TextFile f;
