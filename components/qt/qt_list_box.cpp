@@ -17,8 +17,8 @@ void InstallListAccessibility();  // qt_list_access.cpp
 namespace {
 
 // The character-format property that marks a character of the document as
-// standing for another text: a break (for nothing), a U+FFFD (for the
-// separator it shows), a control picture that came as a character (for itself).
+// standing for another text: a U+FFFD (for the separator it shows), and a
+// control picture or a zero-width space that came as a character (for itself).
 constexpr int kShownFor = QTextFormat::UserProperty + 1;
 
 // Qt lays out a row of a run with no break opportunity in time that grows with
@@ -30,9 +30,10 @@ constexpr QChar kZeroWidthSpace(0x200B);
 constexpr QChar kReplacement(0xFFFD);
 
 // Whether c is the picture of a control character that shows as one. Such a
-// picture in the document stands for its control character unless marked: a
-// control character, the common case of the two, costs no change of format,
-// which would cost Qt's layout a run of its own.
+// picture in the document stands for its control character, and a zero-width
+// space there is a break, which stands for nothing, unless they are marked:
+// the common cases cost no change of format, which would cost Qt's layout a
+// run of its own.
 bool IsPicture(QChar c)
 {
     const char16_t u = c.unicode();
@@ -52,15 +53,29 @@ bool IsSeparator(QChar c)
     return u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1;
 }
 
-// The text of the document as it was appended or typed: unmarked pictures
-// back to their control characters.
+// Of unmarked text of the document, as it was appended or typed: pictures
+// back to their control characters, and no breaks.
 void AppendAsTyped(QString& out, QStringView shown)
 {
-    const qsizetype from = out.size();
-    out += shown;
-    for (auto it = out.begin() + from; it != out.end(); ++it)
-        if (IsPicture(*it))
-            *it = QChar(static_cast<char16_t>(it->unicode() - ControlPicture(0)));
+    out.reserve(out.size() + shown.size());
+    for (QChar c : shown) {
+        if (IsPicture(c))
+            out += QChar(static_cast<char16_t>(c.unicode() - ControlPicture(0)));
+        else if (c != kZeroWidthSpace)
+            out += c;
+    }
+}
+
+// Of unmarked text of the document, as shown: with no breaks.
+void AppendShown(QString& out, QStringView shown)
+{
+    if (!shown.contains(kZeroWidthSpace)) {
+        out += shown;
+        return;
+    }
+    for (QChar c : shown)
+        if (c != kZeroWidthSpace)
+            out += c;
 }
 
 QTextCharFormat MarkFormat(QString standsFor)
@@ -75,15 +90,16 @@ bool IsMarked(const QTextCharFormat& format)
     return format.hasProperty(kShownFor);
 }
 
-bool IsBreak(const QTextCharFormat& format)
+// Whether c, come as a character, is kept in the document with a mark.
+bool IsMarkedWhenTyped(QChar c)
 {
-    return IsMarked(format) && format.stringProperty(kShownFor).isEmpty();
+    return IsSeparator(c) || IsPicture(c) || c == kZeroWidthSpace;
 }
 
 bool NeedsShowing(QStringView text)
 {
     return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return ShownAsPicture(c.unicode()) || IsPicture(c) || IsSeparator(c); });
+                       [](QChar c) { return ShownAsPicture(c.unicode()) || IsMarkedWhenTyped(c); });
 }
 
 }  // namespace
@@ -95,72 +111,86 @@ ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent)
             [this](int position, int removed, int added) { contentsChanged(position, removed, added); });
 }
 
+// Whether the text shows as it stands: no character to show otherwise or to
+// mark, no run that needs breaks.
+bool ShowsAsItStands(QStringView text)
+{
+    qsizetype run = 0;
+    for (QChar c : text) {
+        if (ShownAsPicture(c.unicode()) || IsMarkedWhenTyped(c))
+            return false;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongRun)
+            return false;
+    }
+    return true;
+}
+
 void ListBox::insertShown(QTextCursor& cursor, QStringView text)
 {
     const QTextCharFormat plain;
-    const QTextCharFormat breakSign = MarkFormat(QString());
     insertedBreaks_ = false;
     inserting_ = true;
     cursor.beginEditBlock();
-
-    // The text as shown: control characters as their pictures, in a copy only
-    // where there are any.
-    QString pictured;
-    QStringView shown = text;
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return ShownAsPicture(c.unicode()); })) {
-        pictured = text.toString();
-        for (QChar& c : pictured)
-            if (ShownAsPicture(c.unicode()))
-                c = PictureOf(c);
-        shown = pictured;
+    if (ShowsAsItStands(text)) {
+        cursor.insertText(QString::fromRawData(text.data(), text.size()), plain);
+        cursor.endEditBlock();
+        inserting_ = false;
+        return;
     }
 
-    // Pending, and never both at once: shown text as it stands from plainFrom,
-    // or marked characters, all with one mark.
-    qsizetype plainFrom = 0;
+    // Pending, and never both at once: text as shown, with its pictures and
+    // breaks, or marked characters, all with one mark.
+    QString shown;
+    shown.reserve(text.size() + text.size() / kBreakEvery + 1);
     QString marked;
     QChar markedFor;
-    auto insertPending = [&](qsizetype upTo) {
-        if (upTo > plainFrom)
-            cursor.insertText(QString::fromRawData(shown.data() + plainFrom, upTo - plainFrom), plain);
+    auto insertPending = [&] {
+        if (!shown.isEmpty()) {
+            cursor.insertText(shown, plain);
+            shown.clear();
+        }
         if (!marked.isEmpty()) {
             cursor.insertText(marked, MarkFormat(QString(markedFor)));
             marked.clear();
         }
-        plainFrom = upTo;
     };
 
     qsizetype run = 0;  // characters since the last break opportunity
     bool broken = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        // A separator shows as U+FFFD, a picture that came as a character as itself: marked.
-        const bool mark = IsSeparator(c) || IsPicture(c);
+        // A separator shows as U+FFFD, a picture or a zero-width space that came as a
+        // character as itself: marked.
+        const bool mark = IsMarkedWhenTyped(c);
         if (!mark && !marked.isEmpty())
-            insertPending(i);
-        if (!mark && c.isSpace()) {
+            insertPending();
+        if (!mark && c.isSpace() && !ShownAsPicture(c.unicode())) {
+            shown += c;
             run = 0;
             broken = false;
             continue;
         }
         // Never between the halves of a surrogate pair or before a combining mark.
         if (run >= (broken ? kBreakEvery : kLongRun) && !c.isLowSurrogate() && !c.isMark()) {
-            insertPending(i);
-            cursor.insertText(QString(kZeroWidthSpace), breakSign);
+            if (!marked.isEmpty())
+                insertPending();
+            shown += kZeroWidthSpace;
             insertedBreaks_ = true;
             run = 0;
             broken = true;
         }
         ++run;
-        if (!mark)
+        if (!mark) {
+            shown += ShownAsPicture(c.unicode()) ? PictureOf(c) : c;
             continue;
-        if (i > plainFrom || (!marked.isEmpty() && markedFor != c))
-            insertPending(i);
+        }
+        if (!shown.isEmpty() || (!marked.isEmpty() && markedFor != c))
+            insertPending();
         marked += IsSeparator(c) ? kReplacement : c;
         markedFor = c;
-        plainFrom = i + 1;
     }
-    insertPending(text.size());
+    insertPending();
 
     cursor.endEditBlock();
     inserting_ = false;
@@ -195,13 +225,10 @@ QString ListBox::textOf(int from, int to) const
             return;
         }
         const QTextCharFormat format = fragment.charFormat();
-        if (!IsMarked(format)) {
+        if (!IsMarked(format))
             AppendAsTyped(out, QStringView(fragment.text()).sliced(start - fragment.position(), end - start));
-            return;
-        }
-        const QString standsFor = format.stringProperty(kShownFor);
-        if (!standsFor.isEmpty())
-            out += standsFor.repeated(end - start);
+        else
+            out += format.stringProperty(kShownFor).repeated(end - start);
     });
     return out;
 }
@@ -210,10 +237,16 @@ QString ListBox::shownTextOf(int from, int to) const
 {
     QString out;
     forEachFragment(from, to, [&](const QTextFragment& fragment, int start, int end) {
-        if (!fragment.isValid())
+        if (!fragment.isValid()) {
             out += QLatin1Char('\n');
-        else if (!IsBreak(fragment.charFormat()))
-            out += QStringView(fragment.text()).sliced(start - fragment.position(), end - start);
+            return;
+        }
+        const QString whole = fragment.text();
+        const QStringView text = QStringView(whole).sliced(start - fragment.position(), end - start);
+        if (IsMarked(fragment.charFormat()))
+            out += text;
+        else
+            AppendShown(out, text);
     });
     return out;
 }
@@ -261,8 +294,11 @@ void ListBox::contentsChanged(int position, int removed, int added)
     if (added > 0 && (!inserting_ || insertedBreaks_)) {
         std::vector<int> found;
         forEachFragment(position, position + added, [&](const QTextFragment& fragment, int start, int end) {
-            if (fragment.isValid() && IsBreak(fragment.charFormat()))
-                for (int p = start; p < end; ++p)
+            if (!fragment.isValid() || IsMarked(fragment.charFormat()))
+                return;
+            const QString text = fragment.text();
+            for (int p = start; p < end; ++p)
+                if (text[p - fragment.position()] == kZeroWidthSpace)
                     found.push_back(p);
         });
         breaks_.insert(first, found.begin(), found.end());

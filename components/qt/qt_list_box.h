@@ -8,13 +8,15 @@
 // and a run of more than kLongRun characters with no break opportunity gets a
 // zero-width space after them and then every kBreakEvery characters (Qt lays
 // out such a run in time quadratic in its length). A picture in the document
-// stands for its control character; every other character that stands for
-// something else carries a mark in its character format, the text it stands
-// for: a break (for nothing), a U+FFFD (for its separator), and a picture that
-// came as a character (for itself). Every way out of the box reads through
-// these rules: lines and copies (clipboard, drag, the X11 selection) give the
-// text as appended or typed; the accessibility interface gives the text as
-// shown, without the breaks, which stand for nothing.
+// stands for its control character and a zero-width space is a break, which
+// stands for nothing; every other character that stands for something else
+// carries a mark in its character format, the text it stands for: a U+FFFD
+// (for its separator), and a picture or a zero-width space that came as a
+// character (for itself). The common cases thus cost no change of format,
+// which would cost Qt's layout a run of its own. Every way out of the box
+// reads through these rules: lines and copies (clipboard, drag, the X11
+// selection) give the text as appended or typed; the accessibility interface
+// gives the text as shown, without the breaks.
 
 #include <QPlainTextEdit>
 #include <QString>
