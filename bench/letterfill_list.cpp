@@ -3,7 +3,7 @@
 // process of its own, so that its peak memory (maxrss) is its own; the two are
 // run in turn, A B A B ..., and compared as ratios of the medians.
 //
-//   letterfill_list [RUNS]            1 000 000 lines of ~50 bytes, and a 10 MB line
+//   letterfill_list [RUNS]            1 000 000 lines of ~50 bytes, a 10 MB line, a 300 000-letter line
 //   letterfill_list --child MODE FILE (one run; prints its figures)
 //
 // Runs on Qt's offscreen platform. Time is from the click (or from reading the
@@ -223,6 +223,11 @@ int main(int argc, char** argv)
     // No baseline here: a bare box lays out a run with no break opportunity in
     // time quadratic in its length, and does not finish in minutes.
     Compare(argv[0], "one line of 10 MB, no spaces", file, runs, false);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << std::string(300000, 'w') << "\n";
+    }
+    Compare(argv[0], "one line of 300 000 letters", file, runs, false);
     std::filesystem::remove_all(folder);
     return 0;
 }

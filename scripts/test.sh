@@ -34,6 +34,17 @@ else
   echo "line_reader_fuzz: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build-fuzz/fuzz.log)"
 fi
 
+# The way from the file to the list (list_fuzz, in the same build): arbitrary
+# bytes as letterfill's file, and what the list gives back.
+cmake --build build-fuzz --target list_fuzz
+mkdir -p build-fuzz/list-corpus
+if ! build-fuzz/fuzz/list_fuzz -detect_leaks=0 -max_len=20000 -max_total_time=25 -artifact_prefix=build-fuzz/ \
+     build-fuzz/list-corpus fuzz/list_seeds >build-fuzz/list_fuzz.log 2>&1; then
+  tail -n 40 build-fuzz/list_fuzz.log; status=1
+else
+  echo "list_fuzz: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build-fuzz/list_fuzz.log)"
+fi
+
 # Windows: the six executables cross-built with mingw-w64, then black box under
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
 scripts/build-windows.sh

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <new>
 
 using components::AnsiToUtf8;
 namespace native = components::native;
@@ -184,6 +185,8 @@ void TApplication::HandleException(TObject*)
     AnsiString message;
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        message = "Out of memory";
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {

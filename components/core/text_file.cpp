@@ -1,5 +1,7 @@
 #include "components/core/text_file.h"
 
+#include "components/core/memory_budget.h"
+
 #include <utility>
 
 using namespace components;
@@ -93,6 +95,10 @@ void ReadLn(TextFile& f, AnsiString& s)
     RequireOpen(f);
     // Gathered apart, so that a failing read leaves s as it was.
     AnsiString line;
+    // A line is read to be listed: a line of no end (a huge file of no line
+    // break) is refused here, while refusing it is safe, and not after it has
+    // gone on to the box.
+    components::memory::GrowthCheck budget(components::memory::kListedLineCost);
     for (;;) {
         if (f.pos_ == f.end_ && !f.Fill())
             break;
@@ -102,6 +108,7 @@ void ReadLn(TextFile& f, AnsiString& s)
         while (p != end && *p != '\n' && *p != '\r' && *p != kCtrlZ)
             ++p;
         line.append(begin, p);
+        budget.Grown(line.size());
         f.pos_ += static_cast<std::size_t>(p - begin);
         if (p == end)
             continue;

@@ -28,6 +28,7 @@ constexpr struct {
 } kErrnoCodes[] = {
     {ENOENT, kFileNotFound}, {ENOTDIR, kPathNotFound}, {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},
     {EACCES, kAccessDenied}, {EPERM, kAccessDenied},   {EISDIR, kAccessDenied},     {EIO, kReadFault},
+    {ENXIO, kAccessDenied},  // a socket, or a device with nothing behind it: not a file to read
 };
 
 std::string HomeFolder()
@@ -91,9 +92,11 @@ int OpenForReading(std::string_view path, std::intptr_t& handle)
     const std::optional<std::string> native = NativePath(path);
     if (!native)
         return kPathNotFound;  // a drive that is not there
+    // Non-blocking, so that a FIFO with no writer cannot hold the open; what was
+    // opened is then checked on the descriptor itself, which cannot be swapped.
     int fd;
     do
-        fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
@@ -101,12 +104,20 @@ int OpenForReading(std::string_view path, std::intptr_t& handle)
             return kPathNotFound;
         return CodeOfErrno(error);
     }
-    // A folder opens for reading here; on Windows it is access denied.
+    // Only a regular file is a text file here. A folder opens for reading on
+    // POSIX and is access denied on Windows; a FIFO, socket or device (a link to
+    // /dev/zero, say) is refused the same way, before anything is read from it.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    int code = 0;
+    if (::fstat(fd, &st) != 0)
+        code = CodeOfErrno(errno);
+    else if (!S_ISREG(st.st_mode))
+        code = kAccessDenied;
+    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        code = CodeOfErrno(errno);
+    if (code) {
         ::close(fd);
-        return CodeOfErrno(error);
+        return code;
     }
     handle = fd;
     return 0;

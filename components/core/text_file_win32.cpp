@@ -40,6 +40,12 @@ int OpenForReading(std::string_view path, std::intptr_t& handle)
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return path.empty() ? ERROR_FILE_NOT_FOUND : LastError();
+    // Only a file on a disk is a text file here: a pipe or a device is refused
+    // as a folder is, before anything is read from it.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return ERROR_ACCESS_DENIED;
+    }
     handle = reinterpret_cast<std::intptr_t>(file);
     return 0;
 }

@@ -1,5 +1,7 @@
 // The controls of the Qt backend: a plain text box, a line edit, a push button.
 
+#include "components/core/memory_budget.h"
+#include "components/qt/qt_list_box.h"
 #include "components/qt/qt_widgets.h"
 
 #include <QLineEdit>
@@ -16,51 +18,6 @@
 namespace components::qt {
 
 namespace {
-
-// Qt lays out a row of a run with no break opportunity in time that grows with
-// the rest of the run, so a line of one long word takes time quadratic in its
-// length. Runs longer than kLongRun get a zero-width space every kBreakEvery
-// characters: the box then wraps them in linear time, and reading strips them.
-constexpr qsizetype kLongRun = 4096;
-constexpr qsizetype kBreakEvery = 256;
-constexpr QChar kZeroWidthSpace(0x200B);
-
-QString WithBreakOpportunities(QString text)
-{
-    if (text.size() <= kLongRun)
-        return text;
-    QString out;
-    qsizetype runStart = 0;
-    bool changed = false;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !text[i].isSpace())
-            continue;
-        if (i - runStart > kLongRun) {
-            if (!changed) {
-                out.reserve(text.size() + text.size() / kBreakEvery + 1);
-                out.append(QStringView(text).first(runStart));
-                changed = true;
-            }
-            for (qsizetype p = runStart; p < i; p += kBreakEvery) {
-                out.append(QStringView(text).sliced(p, std::min(kBreakEvery, i - p)));
-                out.append(kZeroWidthSpace);
-            }
-        } else if (changed) {
-            out.append(QStringView(text).sliced(runStart, i - runStart));
-        }
-        if (changed && i < text.size())
-            out.append(text[i]);
-        runStart = i + 1;
-    }
-    return changed ? out : text;
-}
-
-QString WithoutBreakOpportunities(QString text)
-{
-    if (text.size() > kLongRun)
-        text.remove(kZeroWidthSpace);
-    return text;
-}
 
 template <class Interface, class QtType>
 class QtControl : public Interface, public HasWidget {
@@ -86,7 +43,7 @@ private:
 // Appends are gathered and inserted in one go when control returns to the
 // event loop, or sooner when the text is read: one insert per click costs the
 // same whatever the box holds, where one per line would be slow on long files.
-class QtMemo : public QtControl<native::Memo, QPlainTextEdit> {
+class QtMemo : public QtControl<native::Memo, ListBox> {
 public:
     explicit QtMemo(QWidget* parent) : QtControl(parent)
     {
@@ -102,7 +59,8 @@ public:
     std::string line(int index) const override
     {
         flush();
-        return WithoutBreakOpportunities(q().document()->findBlockByNumber(index).text()).toStdString();
+        const QTextBlock block = q().document()->findBlockByNumber(index);
+        return q().textOf(block.position(), block.position() + block.length() - 1).toStdString();
     }
 
     bool endsWithLineBreak() const override
@@ -114,8 +72,21 @@ public:
 
     void appendText(std::string_view utf8) override
     {
+        // Refused here, where refusing is safe, rather than inside Qt, which
+        // cannot unwind. Checked for each step of what the text that came in
+        // costs, whatever the clicks it came in: what is pending was measured
+        // as it came, so that it can still be shown once a check fails.
+        const auto breaks = static_cast<int>(std::count(utf8.begin(), utf8.end(), '\n'));
+        const std::uint64_t cost = utf8.size() * memory::kListedTextCost + breaks * memory::kListedLineOverhead;
+        constexpr std::uint64_t kStep = memory::kCheckEvery * memory::kListedTextCost;
+        uncheckedCost_ += cost;
+        if (uncheckedCost_ >= kStep) {
+            uncheckedCost_ = 0;
+            memory::Require(pendingCost_ + cost + kStep);
+        }
         pending_ += utf8;
-        pendingBreaks_ += static_cast<int>(std::count(utf8.begin(), utf8.end(), '\n'));
+        pendingBreaks_ += breaks;
+        pendingCost_ += cost;
         if (!flushQueued_) {
             flushQueued_ = true;
             QMetaObject::invokeMethod(
@@ -127,6 +98,7 @@ public:
     {
         pending_.clear();
         pendingBreaks_ = 0;
+        pendingCost_ = 0;
         q().clear();
     }
 
@@ -138,10 +110,10 @@ private:
             return;
         QTextCursor cursor(q().document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(
-            WithBreakOpportunities(QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size()))));
+        q().insertShown(cursor, QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size())));
         pending_.clear();
         pendingBreaks_ = 0;
+        pendingCost_ = 0;
         // The caret follows the new lines, as typing would leave it, and keeps them in view.
         q().setTextCursor(cursor);
         q().ensureCursorVisible();
@@ -149,6 +121,8 @@ private:
 
     mutable std::string pending_;
     mutable int pendingBreaks_ = 0;
+    mutable std::uint64_t pendingCost_ = 0;  // what showing the pending text costs
+    std::uint64_t uncheckedCost_ = 0;
     mutable bool flushQueued_ = false;
 };
 

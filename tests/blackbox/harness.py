@@ -70,8 +70,8 @@ class Desktop:
     def _root_property(self, name):
         return subprocess.run(["xprop", "-root", name], capture_output=True, text=True).stdout
 
-    def start(self, executable, home=None, env=None):
-        return Program(self, executable, home=home, env=env)
+    def start(self, executable, home=None, env=None, wrapper=()):
+        return Program(self, executable, home=home, env=env, wrapper=wrapper)
 
     def key(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "30", *keys], check=True)
@@ -112,7 +112,8 @@ class Desktop:
 class Program:
     """One running program, read back through the accessibility bus."""
 
-    def __init__(self, desktop, executable, home=None, env=None):
+    def __init__(self, desktop, executable, home=None, env=None, wrapper=()):
+        """wrapper: a command that runs the program in its place (prlimit …), exec'ing it."""
         self.desktop = desktop
         self.atspi = desktop.atspi
         self.name = os.path.basename(executable)
@@ -125,7 +126,7 @@ class Program:
         environment.update(env or {})
         # A file, not a pipe: a program that writes much must not block on it.
         self.output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([executable], env=environment, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*wrapper, executable], env=environment, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT)
         self.application = None
         if self.atspi:
@@ -249,7 +250,7 @@ class ProgramTestCase(unittest.TestCase):
         cls.desktop.close()
 
     def setUp(self):
-        self.program = self.desktop.start(self.executable, home=self.home())
+        self.program = self.desktop.start(self.executable, home=self.home(), wrapper=self.wrapper())
         self.addCleanup(self.program.close)
         self.window = self.program.window(self.caption)
         self.controls = self.program.controls(self.window)
@@ -260,3 +261,7 @@ class ProgramTestCase(unittest.TestCase):
     def home(self):
         """The HOME the program starts with; None keeps the test's own."""
         return None
+
+    def wrapper(self):
+        """A command the program is started through (see Program); none by default."""
+        return ()

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <new>
 #include <stdexcept>
 
 using namespace testing_support;
@@ -33,6 +34,7 @@ TEST_F(FailureDisplay, ShowsTheMessageInAStopBoxTitledWithTheApplicationAndRunsO
         {[] { throw Exception("Done."); }, "Done."},
         {[] { throw std::runtime_error("Hi!"); }, "Hi!"},
         {[] { throw 42; }, "Unknown exception."},
+        {[] { throw std::bad_alloc(); }, "Out of memory."},
     };
     for (const auto& c : cases) {
         form->Memo1->Lines->Clear();

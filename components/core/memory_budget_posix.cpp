@@ -1,0 +1,81 @@
+// What the process may still allocate on Linux: its address-space limit less
+// the address space it holds, and the memory the system can still give
+// (available memory and free swap).
+
+#include "components/core/memory_budget.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace components::memory {
+
+namespace {
+
+constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+
+// Kept aside for the program to go on once a check has failed. The error box
+// starts threads, and each thread's malloc arena reserves 64 MiB of address
+// space (some 370 MiB in all, measured), though it uses little memory.
+constexpr std::uint64_t kAddressSpaceReserve = std::uint64_t{512} << 20;
+constexpr std::uint64_t kMemoryReserve = std::uint64_t{64} << 20;
+
+std::uint64_t Less(std::uint64_t available, std::uint64_t reserve)
+{
+    return available == kUnlimited ? kUnlimited : available > reserve ? available - reserve : 0;
+}
+
+// The process's address space in bytes, the first figure of /proc/self/statm.
+std::uint64_t AddressSpaceHeld()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "re");
+    if (!statm)
+        return 0;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+    std::fclose(statm);
+    return read ? pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+std::uint64_t WithinAddressSpaceLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kUnlimited;
+    const std::uint64_t held = AddressSpaceHeld();
+    return limit.rlim_cur > held ? limit.rlim_cur - held : 0;
+}
+
+// MemAvailable plus SwapFree of /proc/meminfo.
+std::uint64_t FromTheSystem()
+{
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "re");
+    if (!meminfo)
+        return kUnlimited;
+    std::uint64_t kib = 0;
+    int found = 0;
+    char line[128];
+    while (found < 2 && std::fgets(line, sizeof line, meminfo)) {
+        unsigned long long value = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &value) == 1 ||
+            std::sscanf(line, "SwapFree: %llu kB", &value) == 1) {
+            kib += value;
+            ++found;
+        }
+    }
+    std::fclose(meminfo);
+    return found ? kib * 1024 : kUnlimited;
+}
+
+}  // namespace
+
+std::uint64_t Available()
+{
+    return std::min(Less(WithinAddressSpaceLimit(), kAddressSpaceReserve), Less(FromTheSystem(), kMemoryReserve));
+}
+
+}  // namespace components::memory

@@ -1,0 +1,131 @@
+// Fuzzes the way from the file to the list: arbitrary bytes as "C:\f1.txt",
+// one click of the letters window, and what comes out of the list. Each line
+// of the file (by the file rules, written here apart from the reader) must
+// come back from Lines as it was read (the bytes themselves where they are
+// UTF-8, else their Windows-1251 reading), Letters must keep the bytes, a copy
+// of the whole list must carry the lines and nothing else, and a screen reader
+// must be given them as the box shows them, with nothing added.
+
+#include "components/core/control_pictures.h"
+#include "components/core/text_encoding.h"
+#include "components/qt/qt_access.h"
+#include "letterfill/Unit3.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "list_fuzz: %s\n", what);
+    std::abort();
+}
+
+void Check(bool condition, const char* what)
+{
+    if (!condition)
+        Fail(what);
+}
+
+// The file's lines: the text before the first Ctrl+Z, cut at each LF, every CR
+// dropped; a last piece with no LF is a line when it is not empty.
+std::vector<std::string> Model(std::string_view file)
+{
+    const std::string_view text = file.substr(0, file.find('\x1A'));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t lf = text.find('\n', start);
+        std::string line;
+        for (char c : text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start))
+            if (c != '\r')
+                line += c;
+        lines.push_back(line);
+        if (lf == std::string_view::npos)
+            break;
+        start = lf + 1;
+    }
+    return lines;
+}
+
+// What the box shows for a text.
+QString AsShown(const QString& text)
+{
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (components::ShownAsPicture(c.unicode()))
+            c = QChar(static_cast<char16_t>(components::ControlPicture(c.unicode())));
+        else if (c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+            c = QChar(0xFFFD);
+    }
+    return shown;
+}
+
+std::filesystem::path home;
+TForm1* form = nullptr;
+QPlainTextEdit* box = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char pattern[] = "/tmp/list-fuzz-XXXXXX";
+    if (!mkdtemp(pattern))
+        Fail("no folder for the file");
+    home = pattern;
+    setenv("HOME", pattern, 1);
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    // The windows go before the toolkit, as at the end of a run.
+    std::atexit([] { Application->Finalize(); });
+    form = Form1;
+    box = qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(*form->Memo1));
+    Check(box != nullptr, "no box");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(home / "f1.txt", std::ios::binary | std::ios::trunc);
+        out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    }
+    form->Memo1->Lines->Clear();
+    form->Button1Click(form);
+
+    const std::vector<std::string> lines = Model(file);
+    Check(form->Memo1->Lines->Count() == static_cast<int>(lines.size()), "not the file's number of lines");
+    std::string all;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string utf8 = components::AnsiToUtf8(lines[i]);
+        Check(form->Memo1->Lines->Get(static_cast<int>(i)) == utf8, "a line of the list differs from the file's");
+        if (i < 15)
+            Check(Letters[i + 1] == lines[i], "Letters does not keep the bytes");
+        all += utf8 + '\n';
+    }
+    const QString text = QString::fromUtf8(all.data(), static_cast<qsizetype>(all.size()));
+
+    QApplication::clipboard()->clear();  // an empty list copies nothing
+    box->selectAll();
+    box->copy();
+    Check(QApplication::clipboard()->text() == text, "a copy differs from the lines");
+
+    QAccessibleTextInterface* read = QAccessible::queryAccessibleInterface(box)->textInterface();
+    Check(read->characterCount() == text.size(), "a screen reader's count differs");
+    Check(read->text(0, read->characterCount()) == AsShown(text), "a screen reader's text differs");
+    return 0;
+}

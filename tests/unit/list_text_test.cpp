@@ -1,0 +1,212 @@
+// The list's text at every way out of the box: its lines, a copy, and what a
+// screen reader is given, whatever the box shows in place of a character.
+
+#include "components/qt/qt_access.h"
+#include "tests/support/ui.h"
+#include "tests/unit/test_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+using namespace testing_support;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr char16_t kZeroWidthSpace = 0x200B;
+
+// What the box shows for a text: each control character (but tab and line
+// break) as its control picture, the document's own separators as U+FFFD.
+QString AsShown(const std::string& utf8)
+{
+    QString shown;
+    for (QChar c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != '\t' && u != '\n')
+            shown += QChar(static_cast<char16_t>(0x2400 + u));
+        else if (u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
+            shown += QChar(0xFFFD);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+class ListText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = Shown(std::make_unique<TTestForm>(nullptr, TTestForm::Description()));
+        memo = form->Memo1;
+        box = qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(*memo));
+        ASSERT_NE(box, nullptr);
+    }
+
+    QAccessibleTextInterface* accessibleText() const
+    {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box);
+        return list ? list->textInterface() : nullptr;
+    }
+
+    std::string copied() const
+    {
+        box->selectAll();
+        box->copy();
+        return QApplication::clipboard()->text().toStdString();
+    }
+
+    // What a screen reader is given of the whole list.
+    QString read() const
+    {
+        QAccessibleTextInterface* text = accessibleText();
+        return text ? text->text(0, text->characterCount()) : QString();
+    }
+
+    std::unique_ptr<TTestForm> form;
+    TMemo* memo = nullptr;
+    QPlainTextEdit* box = nullptr;
+};
+
+std::string Repeated(std::size_t size, const std::string& unit)
+{
+    std::string out;
+    while (out.size() < size)
+        out += unit;
+    return out;
+}
+
+TEST_F(ListText, EveryWayOutGivesTheTextAsAppended)
+{
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"a run of 300 000 letters", std::string(300000, 'w')},
+        {"a long run with zero-width spaces of its own", Repeated(20000, "abc\u200B") + "\u200B"},
+        {"a long run of letters of two UTF-16 units", Repeated(12000, "\U0001D400")},
+        {"a long run of letters with combining marks", Repeated(12000, "e\u0301")},
+        {"NUL and other control characters", "ab\0cd\x01\x1b\x1f|\r|\x7f"s},
+        {"a run of 6 000 NULs", std::string(6000, '\0')},
+        {"the document's own separators", "a\u2029b\uFDD0c\uFDD1d\u2028e"},
+        {"control pictures of the file's own", "\u2400\0\u2400x\u241F\u2409\t"s},
+        {"control characters and letters in turn", Repeated(9000, "a\x01")},
+        {"a tab and spaces", "\ta  b\t"},
+    };
+    for (const auto& c : cases) {
+        memo->Lines->Clear();
+        memo->Lines->Add("before");
+        memo->Lines->Add(c.line);
+        memo->Lines->Add("after");
+        ProcessEvents();
+        EXPECT_EQ(memo->Lines->Count(), 3) << c.what;
+        EXPECT_EQ(memo->Lines->Get(1), c.line) << c.what;
+        EXPECT_EQ(copied(), "before\n" + c.line + "\nafter\n") << c.what;
+        const QString shown = "before\n" + AsShown(c.line) + "\nafter\n";
+        EXPECT_EQ(read(), shown) << c.what;
+        EXPECT_EQ(accessibleText()->characterCount(), shown.size()) << c.what;
+    }
+}
+
+TEST_F(ListText, TheBoxShowsSignsAndBreaksLongRuns)
+{
+    memo->Lines->Add("a\0b"s);
+    memo->Lines->Add(std::string(300000, 'w'));
+    ProcessEvents();
+    const QString shown = box->document()->toRawText();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf16(u"a\u2400b"))) << "a NUL shows as its picture";
+    // The fast layout: the run is broken, so that Qt wraps it in linear time.
+    EXPECT_GT(shown.count(QChar(kZeroWidthSpace)), 300000 / 256 - 20);
+}
+
+TEST_F(ListText, OffsetsOfTheScreenReaderSkipTheBreaks)
+{
+    const std::string run(10000, 'w');
+    memo->Lines->Add(run + "x" + run);
+    memo->Lines->Add("end");
+    ProcessEvents();
+    QAccessibleTextInterface* text = accessibleText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(10000, 10001), "x");
+    EXPECT_EQ(text->text(20002, 20005), "end");
+    text->setCursorPosition(20002);
+    EXPECT_EQ(text->cursorPosition(), 20002);
+    EXPECT_EQ(box->textCursor().block().blockNumber(), 1);
+    text->setSelection(0, 9999, 10002);
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(9999, 10002));
+    EXPECT_EQ(box->textCursor().selectedText().remove(QChar(kZeroWidthSpace)), "wxw");
+    int lineStart = 0, lineEnd = 0;
+    EXPECT_EQ(text->textAtOffset(20003, QAccessible::LineBoundary, &lineStart, &lineEnd), "end\n");
+    EXPECT_EQ(std::make_pair(lineStart, lineEnd), std::make_pair(20002, 20006));
+}
+
+TEST_F(ListText, WhatIsTypedNextToASignIsTyped)
+{
+    memo->Lines->Add("a\0"s);
+    memo->Lines->Add(std::string(5000, 'w'));
+    ProcessEvents();
+    box->setFocus();
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(2);  // just after the NUL's picture
+    box->setTextCursor(cursor);
+    QTest::keyClicks(box, "xy");
+    // A picture typed as a character, as a keyboard layout or a typing tool may give it.
+    QKeyEvent picture(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\u2401"));
+    QApplication::sendEvent(box, &picture);
+    EXPECT_EQ(memo->Lines->Get(0), "a\0xy\u2401"s);
+    // After the first break of the run.
+    cursor.setPosition(6 + 4096 + 1);
+    box->setTextCursor(cursor);
+    QTest::keyClicks(box, "z");
+    EXPECT_EQ(memo->Lines->Get(1), std::string(4096, 'w') + "z" + std::string(904, 'w'));
+    // Undone, the signs are signs again.
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->Lines->Get(1), std::string(5000, 'w'));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->Lines->Get(0), "a\0xy"s);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->Lines->Get(0), "a\0"s);
+    // Typed over a selection that ends in a sign.
+    cursor.setPosition(0);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+    QTest::keyClicks(box, "q");
+    EXPECT_EQ(memo->Lines->Get(0), "q");
+}
+
+TEST_F(ListText, PastedTextIsShownAsAppendedTextIs)
+{
+    box->setFocus();
+    QApplication::clipboard()->setText(QString::fromUtf8("p\0q\u2400"s.data(), 6));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    memo->Lines->Add("next");
+    // A picture that came as a character stays that character.
+    EXPECT_EQ(memo->Lines->Get(0), "p\0q\u2400"s);
+    EXPECT_EQ(read(), QString::fromUtf16(u"p\u2400q\u2400\nnext\n"));
+    EXPECT_EQ(copied(), "p\0q\u2400\nnext\n"s);
+}
+
+TEST_F(ListText, AScreenReaderEditsAsTypingWould)
+{
+    memo->Lines->Add("one");
+    ProcessEvents();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::EditableText);
+    QAccessibleEditableTextInterface* edit = list->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+    edit->replaceText(0, list->textInterface()->characterCount(), QString::fromUtf16(u"x\u0001") + QString(6000, 'y'));
+    EXPECT_EQ(memo->Lines->Get(0), "x\x01" + std::string(6000, 'y'));
+    EXPECT_EQ(read(), QString::fromUtf16(u"x\u2401") + QString(6000, 'y'));
+}
+
+}  // namespace
