@@ -154,7 +154,8 @@ class PackageContents(unittest.TestCase):
         # The README's table of letterfill's messages, and the page's DIAGNOSTICS.
         readme = (ROOT / "README.md").read_text(encoding="utf-8")
         section = readme.split("## letterfill and its file", 1)[1].split("\n## ", 1)[0]
-        messages = set(re.findall(r'"([A-Z][^"]*\.)"', section))
+        # A message may wrap across the README's lines.
+        messages = {" ".join(m.split()) for m in re.findall(r'"([A-Z][^"]*\.)"', section)}
         self.assertIn("File not found.", messages)
         page = run("man", "--local-file", str(self.tree / "usr/share/man/man1/letterfill.1.gz"),
                    env=dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8"), check=True).stdout
