@@ -32,5 +32,7 @@ fi
 # Windows: the six executables cross-built with mingw-w64, then black box under
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
 scripts/build-windows.sh
+for arch in i686 x86_64; do cmake --build "build-win32-$arch" --target wine_checks; done
 /usr/bin/python3 tests/wine/test_programs.py || status=1
+tests/wine/test_plain_cross_build.sh || status=1
 exit $status
