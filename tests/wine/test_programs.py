@@ -279,6 +279,7 @@ SHORT_LINES = [f"line number {n} of the file" for n in range(1, 5001)]
 # Files whose lines must each stay a line of their own: (case, bytes, the lines as read).
 HOSTILE_LINES = [
     ("a NUL inside a line", b"ab\0cd\r\nef\r\nlast\r\n", ["ab\0cd", "ef", "last"]),
+    ("a NUL line among LF lines", b"ab\0cd\nef\n\0\nlast\n", ["ab\0cd", "ef", "\0", "last"]),
     ("NUL lines and other control characters", b"\0\n\x01\x1b[0m\tx\n\0\0\nend", ["\0", "\x01\x1b[0m\tx", "\0\0", "end"]),
     ("a batch of 5 000 lines", "\r\n".join(SHORT_LINES).encode() + b"\r\n", SHORT_LINES),
 ]
