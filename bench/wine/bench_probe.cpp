@@ -5,6 +5,7 @@
 //   bench_probe paste LINES     LINES short lines pasted into the list (WM_PASTE)
 //   bench_probe fields          the input fields' texts set to "one" .. "five"
 //   bench_probe click           the button clicked (SendInput); until the list's length changes
+//   bench_probe type            one character typed at the end of the list, until it is in
 
 #include <windows.h>
 
@@ -126,6 +127,19 @@ int Click(HWND form)
     return after == before;
 }
 
+// Sent as the keyboard's character message: answered once the box has taken it.
+int Type(HWND form)
+{
+    const HWND memo = Children(form, L"Edit").front();
+    const LRESULT end = Length(memo);
+    SendMessageTimeoutW(memo, EM_SETSEL, static_cast<WPARAM>(end), end, SMTO_NORMAL, kLongWaitMs, nullptr);
+    const double start = Now();
+    SendMessageTimeoutW(memo, WM_CHAR, L'x', 1, SMTO_NORMAL, kLongWaitMs, nullptr);
+    const LRESULT after = Length(memo);
+    Print("{\"ms\":" + std::to_string(Now() - start) + ",\"after\":" + std::to_string(after) + "}\n");
+    return after == end + 1 ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -140,5 +154,7 @@ int wmain(int argc, wchar_t** argv)
         return Fields(form);
     if (command == L"click")
         return Click(form);
+    if (command == L"type")
+        return Type(form);
     return 2;
 }

@@ -10,7 +10,7 @@ run beside it in the same Wine prefix: a bare multi-line EDIT of the list's styl
 Builds build-bench-win32-x86_64 (the programs, bare_edit.exe, bench_probe.exe) and prints
 Markdown tables of medians and ratios. Not part of the tests: it takes several minutes.
 
-  /usr/bin/python3 bench/wine/run.py [--runs 3] [--cap 240] [--before DIR] [--quick]
+  /usr/bin/python3 bench/wine/run.py [--runs 3] [--cap 240] [--before DIR] [--quick] [--parts files,clicks,...]
 
 --before DIR times the executables of another Windows build too (DIR/<program>/<program>.exe),
 on the sizes where they finish within the cap.
@@ -133,27 +133,29 @@ def clicks_into(session, exe, args, n, runs, fields):
             run.probe("fields", timeout=60)
         fill = run.probe("paste", str(n), timeout=1800)["ms"] / 1000 if n else 0
         clicks = [run.probe("click", timeout=1800)["ms"] / 1000 for _ in range(runs)]
-        return fill, clicks
+        typing = statistics.median(run.probe("type", timeout=1800)["ms"] / 1000 for _ in range(runs))
+        return fill, clicks, typing
     finally:
         run.end()
 
 
 def symbolfill_clicks(session, sizes, runs, before):
     print("\n### symbolfill: one click (five lines) into a list already holding N lines\n")
-    head = "| lines held | list filled (WM_PASTE) | symbolfill click | bare EDIT, five lines | ratio |"
-    rule = "|---|---|---|---|---|"
+    head = ("| lines held | list filled (WM_PASTE) | symbolfill click | bare EDIT, five lines | ratio |"
+            " a character typed: symbolfill / bare |")
+    rule = "|---|---|---|---|---|---|"
     if before:
         head += " before | before / bare |"
         rule += "---|---|"
     print(head + "\n" + rule, flush=True)
     for n in sizes:
-        fill, ours = clicks_into(session, program("symbolfill"), [], n, runs, True)
-        bare_fill, bare = clicks_into(session, BARE, ["five"], n, runs, False)
+        fill, ours, typed = clicks_into(session, program("symbolfill"), [], n, runs, True)
+        bare_fill, bare, bare_typed = clicks_into(session, BARE, ["five"], n, runs, False)
         m_ours, m_bare = statistics.median(ours), statistics.median(bare)
         row = (f"| {n:,} | {fmt(fill)} / bare {fmt(bare_fill)} | {fmt(m_ours)} (first {fmt(ours[0])}) | "
-               f"{fmt(m_bare)} | {ratio(m_ours, m_bare)} |").replace(",", " ")
+               f"{fmt(m_bare)} | {ratio(m_ours, m_bare)} | {fmt(typed)} / {fmt(bare_typed)} |").replace(",", " ")
         if before:
-            _, old = clicks_into(session, program("symbolfill", before), [], n, runs, True)
+            _, old, _ = clicks_into(session, program("symbolfill", before), [], n, runs, True)
             row += f" {fmt(statistics.median(old))} | {ratio(statistics.median(old), m_bare)} |"
         print(row, flush=True)
 
@@ -199,15 +201,21 @@ def main():
     parser.add_argument("--before", help="another Windows x86_64 build to time beside (its i686 twin named "
                                          "with -i686 in place of -x86_64 for the sizes)")
     parser.add_argument("--quick", action="store_true", help="the small sizes only")
+    parser.add_argument("--parts", default="files,clicks,long,sizes", help="which tables, comma-separated")
     args = parser.parse_args()
     build()
     session = winebox.Session()
     try:
         big = [] if args.quick else [1000000]
-        letterfill_files(session, [10000, 100000] + big, args.runs, 1800, args.before)
-        symbolfill_clicks(session, [0, 100000] + big, args.runs, args.before)
-        long_lines(session, [10000, 30000] + ([] if args.quick else [300000, 3000000]), args.cap)
-        if all(os.path.exists(winebox.executable(a, p)) for a in winebox.ARCHES for p in winebox.PROGRAMS):
+        parts = args.parts.split(",")
+        if "files" in parts:
+            letterfill_files(session, [10000, 100000] + big, args.runs, 1800, args.before)
+        if "clicks" in parts:
+            symbolfill_clicks(session, [0, 100000] + big, args.runs, args.before)
+        if "long" in parts:
+            long_lines(session, [10000, 30000] + ([] if args.quick else [300000, 3000000]), args.cap)
+        built = all(os.path.exists(winebox.executable(a, p)) for a in winebox.ARCHES for p in winebox.PROGRAMS)
+        if "sizes" in parts and built:
             sizes(args.before)
     finally:
         session.close()

@@ -5,6 +5,7 @@
 #include "components/core/control_pictures.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
 namespace components::win32 {
@@ -135,6 +136,8 @@ public:
                 text_ += kSeparator;
                 starts_.push_back(text_.size());
             } else {
+                // A CR of the line's own is never followed by the LF of a separator, which comes with its CR.
+                pictured_ += ShownAsPicture(c);
                 text_ += c;
             }
         }
@@ -151,6 +154,7 @@ public:
         text_.clear();
         starts_.assign(1, 0);
         shown_ = 0;
+        pictured_ = 0;
         edited_ = false;
     }
 
@@ -233,39 +237,65 @@ private:
 
     void reconcile() const
     {
-        std::wstring box;
         {
             const OwnChange own(updating_);
-            box = WindowText(hwnd_);
+            box_.resize(static_cast<size_t>(GetWindowTextLengthW(hwnd_)) + 1);
+            box_.resize(static_cast<size_t>(GetWindowTextW(hwnd_, box_.data(), static_cast<int>(box_.size()))));
         }
         edited_ = false;
+        const std::wstring& box = box_;
         const size_t common = std::min(box.size(), shown_);
-        // The plain test first: most characters are shown as they are.
-        auto same = [&](size_t boxAt, size_t at) {
-            const wchar_t c = box[boxAt];
-            return (c == text_[at] && c > L'\r') || unchanged(c, at);
-        };
         size_t prefix = 0;
-        while (prefix < common && same(prefix, prefix))
-            ++prefix;
         size_t suffix = 0;
-        while (suffix < common - prefix && same(box.size() - 1 - suffix, shown_ - 1 - suffix))
-            ++suffix;
+        if (pictured_ == 0) {
+            // Every character shows as it is: a plain comparison, a block at a time.
+            constexpr size_t kBlock = 4096;
+            while (prefix + kBlock <= common && std::wmemcmp(&box[prefix], &text_[prefix], kBlock) == 0)
+                prefix += kBlock;
+            while (prefix < common && box[prefix] == text_[prefix])
+                ++prefix;
+            const wchar_t* boxEnd = box.data() + box.size();
+            const wchar_t* textEnd = text_.data() + shown_;
+            while (suffix + kBlock <= common - prefix &&
+                   std::wmemcmp(boxEnd - suffix - kBlock, textEnd - suffix - kBlock, kBlock) == 0)
+                suffix += kBlock;
+            while (suffix < common - prefix &&
+                   boxEnd[-1 - static_cast<ptrdiff_t>(suffix)] == textEnd[-1 - static_cast<ptrdiff_t>(suffix)])
+                ++suffix;
+        } else {
+            while (prefix < common && unchanged(box[prefix], prefix))
+                ++prefix;
+            while (suffix < common - prefix && unchanged(box[box.size() - 1 - suffix], shown_ - 1 - suffix))
+                ++suffix;
+        }
         const size_t oldEnd = shown_ - suffix;
         const size_t newEnd = box.size() - suffix;
+        // Whether a CR shows as its picture depends on the character after it.
+        const size_t from = prefix > 0 ? prefix - 1 : 0;
+        pictured_ -= picturedIn(from, oldEnd);
         text_.replace(prefix, oldEnd - prefix, box, prefix, newEnd - prefix);
+        pictured_ += picturedIn(from, newEnd);
         shown_ = box.size();
 
         // Lines begin after each LF: those before the span stay, those after it move.
         const auto kept = std::upper_bound(starts_.begin(), starts_.end(), prefix);
         const auto after = std::lower_bound(kept, starts_.end(), oldEnd + 1);
-        std::vector<size_t> moved(after, starts_.end());
-        starts_.erase(kept, starts_.end());
+        std::vector<size_t> inside;
         for (size_t at = prefix; at < newEnd; ++at)
             if (text_[at] == L'\n')
-                starts_.push_back(at + 1);
-        for (size_t start : moved)
-            starts_.push_back(start - oldEnd + newEnd);
+                inside.push_back(at + 1);
+        const auto moved = starts_.erase(kept, after);
+        for (auto start = moved; start != starts_.end(); ++start)
+            *start = *start - oldEnd + newEnd;
+        starts_.insert(moved, inside.begin(), inside.end());
+    }
+
+    size_t picturedIn(size_t from, size_t to) const
+    {
+        size_t count = 0;
+        for (size_t at = from; at < to; ++at)
+            count += shownAt(at) != text_[at];
+        return count;
     }
 
     // Tab and Shift+Tab leave the list for the next control, as the dialog keys
@@ -304,6 +334,8 @@ private:
     mutable std::wstring text_;              // CR LF between lines, control characters as they are
     mutable std::vector<size_t> starts_{0};  // where each line begins in text_
     mutable size_t shown_ = 0;               // how much of text_ the box holds; the rest is pending
+    mutable size_t pictured_ = 0;            // characters of text_ the box shows as something else
+    mutable std::wstring box_;               // the box's text, as last read
     mutable bool edited_ = false;            // the user changed the box since it last matched text_
     mutable bool updating_ = false;          // the box's changes are ours
     bool flushQueued_ = false;

@@ -315,14 +315,17 @@ class LinesReadBack(unittest.TestCase):
         for path in self.paths.values():
             if os.path.exists(path):
                 os.remove(path)
-        self.head = [b"ab\0cd", b"ef", b"\0", b"last\x01\x1f", b"\tend"]
-        self.batch = self.head + [line.encode() for line in SHORT_LINES]
+        self.app = None
+
+    def start(self, batch):
+        self.batch = batch
         with open(self.paths["f1.txt"], "wb") as f:
             f.write(b"\r\n".join(self.batch) + b"\r\n")
         self.app = winebox.Program(SESSION, self.exe)
 
     def tearDown(self):
-        self.app.kill()
+        if self.app:
+            self.app.kill()
         for path in self.paths.values():
             if os.path.exists(path):
                 os.remove(path)
@@ -343,6 +346,15 @@ class LinesReadBack(unittest.TestCase):
         return lines
 
     def test_lines_give_back_what_was_appended_and_typed(self):
+        for case, head in (("control characters", [b"ab\0cd", b"ef", b"\0", b"last\x01\x1f", b"\tend"]),
+                           ("plain text", [b"abcd", b"ef", b"", b"last", b"\tend"])):
+            with self.subTest(case=case):
+                if self.app:
+                    self.app.kill()
+                self.start(head + [line.encode() for line in SHORT_LINES])
+                self.check_lines(head[0])
+
+    def check_lines(self, first):
         self.app.click(1)
         self.assertEqual(self.lines("lines-pending.txt"), self.batch, "while the batch is pending")
         self.app.click(2)
@@ -355,7 +367,7 @@ class LinesReadBack(unittest.TestCase):
         SESSION.key("ctrl+End")
         SESSION.type("typed")
         self.app.click(2)
-        edited = [b"ab\0cdX"] + self.batch[1:] + [b"typed"]
+        edited = [first + b"X"] + self.batch[1:] + [b"typed"]
         self.assertEqual(self.lines("lines-later.txt"), edited, "after typing")
 
         # A second batch goes on the typed line's next line.
