@@ -153,7 +153,7 @@ def symbolfill_clicks(session, sizes, runs, before):
         bare_fill, bare, bare_typed = clicks_into(session, BARE, ["five"], n, runs, False)
         m_ours, m_bare = statistics.median(ours), statistics.median(bare)
         row = (f"| {n:,} | {fmt(fill)} / bare {fmt(bare_fill)} | {fmt(m_ours)} (first {fmt(ours[0])}) | "
-               f"{fmt(m_bare)} | {ratio(m_ours, m_bare)} | {fmt(typed)} / {fmt(bare_typed)} |").replace(",", " ")
+               f"{fmt(m_bare)} (first {fmt(bare[0])}) | {ratio(m_ours, m_bare)} | {fmt(typed)} / {fmt(bare_typed)} |").replace(",", " ")
         if before:
             _, old, _ = clicks_into(session, program("symbolfill", before), [], n, runs, True)
             row += f" {fmt(statistics.median(old))} | {ratio(statistics.median(old), m_bare)} |"
