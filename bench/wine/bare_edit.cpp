@@ -1,5 +1,5 @@
 // The baseline of the Wine benchmarks: a bare window with a multi-line EDIT
-// of the output list's styles and place, and a button. A click inserts, in one
+// of the output list's styles, place and focus, and a button. A click inserts, in one
 // EM_REPLACESEL at the end of the box,
 //   bare_edit file   the text of C:\f1.txt, as the system's code page reads it;
 //   bare_edit five   five short lines.
@@ -86,6 +86,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ShowWindow(window, SW_SHOWDEFAULT);
     UpdateWindow(window);
+    // As in the programs, the list holds the focus at start; a click on the button takes it.
+    SetFocus(g_edit);
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

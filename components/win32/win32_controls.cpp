@@ -288,6 +288,17 @@ private:
         for (auto start = moved; start != starts_.end(); ++start)
             *start = *start - oldEnd + newEnd;
         starts_.insert(moved, inside.begin(), inside.end());
+
+        // Room to grow, so that the next click does not pay for copying what the user pasted.
+        Reserve(text_);
+        Reserve(starts_);
+    }
+
+    template <class Container>
+    static void Reserve(Container& c)
+    {
+        if (c.capacity() < c.size() + c.size() / 4)
+            c.reserve(c.size() + c.size() / 2);
     }
 
     size_t picturedIn(size_t from, size_t to) const
