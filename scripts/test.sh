@@ -48,7 +48,9 @@ fi
 # Windows: the six executables cross-built with mingw-w64, then black box under
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
 scripts/build-windows.sh
+for arch in i686 x86_64; do cmake --build "build-win32-$arch" --target wine_checks; done
 /usr/bin/python3 tests/wine/test_programs.py || status=1
+tests/wine/test_plain_cross_build.sh || status=1
 
 # The Windows packages, a zip and an installer per architecture, and the
 # installers under Wine: silent install, shortcuts started, silent uninstall

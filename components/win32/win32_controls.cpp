@@ -2,7 +2,11 @@
 
 #include "components/win32/win32_text.h"
 
-#include <optional>
+#include "components/core/control_pictures.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <vector>
 
 namespace components::win32 {
 
@@ -12,6 +16,18 @@ Control* Control::Of(HWND hwnd)
 }
 
 namespace {
+
+// Marks the changes the backend makes to a control itself, for as long as it lives.
+class OwnChange {
+public:
+    explicit OwnChange(bool& flag) : flag_(flag) { flag_ = true; }
+    ~OwnChange() { flag_ = false; }
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+private:
+    bool& flag_;
+};
 
 template <class Interface>
 class Win32Control : public Interface, public Control {
@@ -55,8 +71,16 @@ protected:
     HWND hwnd_;
 };
 
-// The seam's "\n" is the control's CR LF. What the text's lines are is kept
-// while only appends change it; the user's typing makes it be counted again.
+// The list keeps its own copy of the text, as appended and as the user edited
+// it, with where each line starts: the box shows control characters as their
+// pictures, so its text cannot give them back, and reading a line from it
+// would cost the whole text. The seam's "\n" is the box's CR LF, so each
+// character of the copy is one character of the box's text.
+//
+// Appends go into the copy at once and into the box in one insert, when
+// control returns to the message loop or sooner when the box is asked
+// anything: the box re-measures its whole text on every insert, so one per
+// line would cost the square of a long file.
 class Win32Memo : public Win32Control<native::Memo> {
 public:
     Win32Memo(HWND parent, HFONT font, int id)
@@ -75,74 +99,234 @@ public:
             SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
     }
 
-    int lineCount() const override { return summary().separators + 1; }
+    int lineCount() const override
+    {
+        catchUp();
+        return static_cast<int>(starts_.size());
+    }
 
     std::string line(int index) const override
     {
-        const std::wstring text = WindowText(hwnd_);
-        size_t begin = 0;
-        for (int i = 0; i < index; ++i) {
-            const size_t separator = text.find(kSeparator, begin);
-            if (separator == std::wstring::npos)
-                return {};
-            begin = separator + 2;
+        catchUp();
+        if (index < 0 || static_cast<size_t>(index) >= starts_.size())
+            return {};
+        const size_t begin = starts_[index];
+        size_t end = text_.size();
+        if (static_cast<size_t>(index) + 1 < starts_.size()) {
+            end = starts_[index + 1] - 1;  // the LF
+            if (end > begin && text_[end - 1] == L'\r')
+                --end;
         }
-        const size_t end = text.find(kSeparator, begin);
-        return Narrow(std::wstring_view(text).substr(begin, end == std::wstring::npos ? end : end - begin));
+        return Narrow(std::wstring_view(text_).substr(begin, end - begin));
     }
 
-    bool endsWithLineBreak() const override { return summary().endsWithSeparator; }
+    bool endsWithLineBreak() const override
+    {
+        catchUp();
+        return text_.empty() || text_.back() == L'\n';
+    }
 
     void appendText(std::string_view utf8) override
     {
         if (utf8.empty())
             return;
-        std::wstring text;
-        text.reserve(utf8.size() + utf8.size() / 8);
-        int separators = 0;
-        for (wchar_t c : Widen(utf8)) {
+        const std::wstring wide = Widen(utf8);
+        for (wchar_t c : wide) {
             if (c == L'\n') {
-                text += kSeparator;
-                ++separators;
+                text_ += kSeparator;
+                starts_.push_back(text_.size());
             } else {
-                text += c;
+                // A CR of the line's own is never followed by the LF of a separator, which comes with its CR.
+                pictured_ += ShownAsPicture(c);
+                text_ += c;
             }
         }
-        const std::optional<Summary> before = summary_;
-        const LRESULT end = GetWindowTextLengthW(hwnd_);
-        appending_ = true;
-        SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
-        // Replacing the empty selection at the end scrolls the caret, and so the
-        // newest line, into view.
-        SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-        appending_ = false;
-        if (before)
-            summary_ = Summary{before->separators + separators, utf8.back() == '\n'};
+        if (!flushQueued_ && PostMessageW(hwnd_, kFlushMessage, 0, 0))
+            flushQueued_ = true;
     }
 
     void clear() override
     {
-        appending_ = true;
-        SetWindowTextW(hwnd_, L"");
-        appending_ = false;
-        summary_ = Summary{0, true};
+        {
+            const OwnChange own(updating_);
+            SetWindowTextW(hwnd_, L"");
+        }
+        text_.clear();
+        starts_.assign(1, 0);
+        shown_ = 0;
+        pictured_ = 0;
+        edited_ = false;
     }
 
     void notify(WORD code) override
     {
-        if (code == EN_CHANGE && !appending_)
-            summary_.reset();
+        if (code == EN_CHANGE && !updating_)
+            edited();
     }
 
 private:
     static constexpr std::wstring_view kSeparator = L"\r\n";
+    // Posted to the box itself, so that the pending lines go in once the
+    // handler is back in a message loop (the error box's included).
+    static constexpr UINT kFlushMessage = WM_APP + 1;
+
+    // What the box shows for the copy's character at `at`: a control character
+    // as its picture, except the CR LF between lines and the tab.
+    wchar_t shownAt(size_t at) const
+    {
+        const wchar_t c = text_[at];
+        if (c == L'\r')
+            return at + 1 < text_.size() && text_[at + 1] == L'\n' ? c : static_cast<wchar_t>(ControlPicture(c));
+        return ShownAsPicture(c) ? static_cast<wchar_t>(ControlPicture(c)) : c;
+    }
+
+    // Whether the box's character c at `at` is still the copy's character
+    // there. A control character the user pasted is in both as it is.
+    bool unchanged(wchar_t c, size_t at) const { return c == shownAt(at) || (c == text_[at] && c != L'\r'); }
+
+    // The pending lines into the box, at its end, where the caret goes too:
+    // replacing the empty selection there scrolls the newest line into view.
+    void flush() const
+    {
+        if (shown_ == text_.size())
+            return;
+        if (edited_)
+            reconcile();
+        bool plain = true;
+        for (size_t at = shown_; at < text_.size() && plain; ++at)
+            plain = shownAt(at) == text_[at];
+        std::wstring pictures;
+        if (!plain) {
+            pictures.resize(text_.size() - shown_);
+            for (size_t at = shown_; at < text_.size(); ++at)
+                pictures[at - shown_] = shownAt(at);
+        }
+        const wchar_t* insert = plain ? text_.c_str() + shown_ : pictures.c_str();
+        {
+            const OwnChange own(updating_);
+            const LRESULT end = GetWindowTextLengthW(hwnd_);
+            SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
+            SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert));
+        }
+        shown_ = text_.size();
+        // A box that could not take it all is what the user sees: the copy follows it.
+        if (static_cast<size_t>(GetWindowTextLengthW(hwnd_)) != shown_)
+            edited_ = true;
+    }
+
+    // After the user's editing the box's text is the truth. Each edit is one
+    // span, so the copy takes from the box what lies between what both still
+    // begin and end with, and keeps its own characters on either side (a NUL,
+    // not its picture). It does so at each change the user makes, since two
+    // edits far apart would make one span of everything between them.
+    void edited() const
+    {
+        edited_ = true;
+        try {
+            reconcile();
+        } catch (...) {
+            // Out of memory for the box's text: the next read tries again.
+        }
+    }
+
+    void catchUp() const
+    {
+        if (edited_)
+            reconcile();
+    }
+
+    void reconcile() const
+    {
+        {
+            const OwnChange own(updating_);
+            box_.resize(static_cast<size_t>(GetWindowTextLengthW(hwnd_)) + 1);
+            box_.resize(static_cast<size_t>(GetWindowTextW(hwnd_, box_.data(), static_cast<int>(box_.size()))));
+        }
+        edited_ = false;
+        const std::wstring& box = box_;
+        const size_t common = std::min(box.size(), shown_);
+        size_t prefix = 0;
+        size_t suffix = 0;
+        if (pictured_ == 0) {
+            // Every character shows as it is: a plain comparison, a block at a time.
+            constexpr size_t kBlock = 4096;
+            while (prefix + kBlock <= common && std::wmemcmp(&box[prefix], &text_[prefix], kBlock) == 0)
+                prefix += kBlock;
+            while (prefix < common && box[prefix] == text_[prefix])
+                ++prefix;
+            const wchar_t* boxEnd = box.data() + box.size();
+            const wchar_t* textEnd = text_.data() + shown_;
+            while (suffix + kBlock <= common - prefix &&
+                   std::wmemcmp(boxEnd - suffix - kBlock, textEnd - suffix - kBlock, kBlock) == 0)
+                suffix += kBlock;
+            while (suffix < common - prefix &&
+                   boxEnd[-1 - static_cast<ptrdiff_t>(suffix)] == textEnd[-1 - static_cast<ptrdiff_t>(suffix)])
+                ++suffix;
+        } else {
+            while (prefix < common && unchanged(box[prefix], prefix))
+                ++prefix;
+            while (suffix < common - prefix && unchanged(box[box.size() - 1 - suffix], shown_ - 1 - suffix))
+                ++suffix;
+        }
+        const size_t oldEnd = shown_ - suffix;
+        const size_t newEnd = box.size() - suffix;
+        // Whether a CR shows as its picture depends on the character after it.
+        const size_t from = prefix > 0 ? prefix - 1 : 0;
+        pictured_ -= picturedIn(from, oldEnd);
+        text_.replace(prefix, oldEnd - prefix, box, prefix, newEnd - prefix);
+        pictured_ += picturedIn(from, newEnd);
+        shown_ = box.size();
+
+        // Lines begin after each LF: those before the span stay, those after it move.
+        const auto kept = std::upper_bound(starts_.begin(), starts_.end(), prefix);
+        const auto after = std::lower_bound(kept, starts_.end(), oldEnd + 1);
+        std::vector<size_t> inside;
+        for (size_t at = prefix; at < newEnd; ++at)
+            if (text_[at] == L'\n')
+                inside.push_back(at + 1);
+        const auto moved = starts_.erase(kept, after);
+        for (auto start = moved; start != starts_.end(); ++start)
+            *start = *start - oldEnd + newEnd;
+        starts_.insert(moved, inside.begin(), inside.end());
+
+        // Room to grow, so that the next click does not pay for copying what the user pasted.
+        Reserve(text_);
+        Reserve(starts_);
+    }
+
+    template <class Container>
+    static void Reserve(Container& c)
+    {
+        if (c.capacity() < c.size() + c.size() / 4)
+            c.reserve(c.size() + c.size() / 2);
+    }
+
+    size_t picturedIn(size_t from, size_t to) const
+    {
+        size_t count = 0;
+        for (size_t at = from; at < to; ++at)
+            count += shownAt(at) != text_[at];
+        return count;
+    }
 
     // Tab and Shift+Tab leave the list for the next control, as the dialog keys
     // do everywhere else, and entering it keeps the caret rather than
-    // selecting the whole list.
+    // selecting the whole list. Whatever the box is asked, it first gets the
+    // pending lines, so that it never answers from an older text.
     static LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept
     {
         auto* self = static_cast<Win32Memo*>(Control::Of(hwnd));
+        if (!self->updating_ && message != WM_DESTROY && message != WM_NCDESTROY) {
+            try {
+                self->flush();
+            } catch (...) {
+                // Out of memory for the pictures: the lines stay pending in the list.
+            }
+        }
+        if (message == kFlushMessage) {
+            self->flushQueued_ = false;
+            return 0;
+        }
         LRESULT result = CallWindowProcW(self->editProc_, hwnd, message, wParam, lParam);
         if (message == WM_GETDLGCODE) {
             result &= ~DLGC_HASSETSEL;
@@ -150,31 +334,22 @@ private:
             if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && msg->wParam == VK_TAB)
                 result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
         }
+        // A multi-line box reports no change for a text set from outside.
+        if ((message == WM_SETTEXT || message == EM_REPLACESEL) && !self->updating_)
+            self->edited();
         return result;
     }
 
     WNDPROC editProc_ = nullptr;
 
-    struct Summary {
-        int separators = 0;
-        bool endsWithSeparator = true;  // an empty text counts as ending in one
-    };
-
-    const Summary& summary() const
-    {
-        if (!summary_) {
-            const std::wstring text = WindowText(hwnd_);
-            Summary s;
-            for (size_t at = text.find(kSeparator); at != std::wstring::npos; at = text.find(kSeparator, at + 2))
-                ++s.separators;
-            s.endsWithSeparator = text.empty() || std::wstring_view(text).ends_with(kSeparator);
-            summary_ = s;
-        }
-        return *summary_;
-    }
-
-    mutable std::optional<Summary> summary_ = Summary{};
-    bool appending_ = false;
+    mutable std::wstring text_;              // CR LF between lines, control characters as they are
+    mutable std::vector<size_t> starts_{0};  // where each line begins in text_
+    mutable size_t shown_ = 0;               // how much of text_ the box holds; the rest is pending
+    mutable size_t pictured_ = 0;            // characters of text_ the box shows as something else
+    mutable std::wstring box_;               // the box's text, as last read
+    mutable bool edited_ = false;            // the user changed the box since it last matched text_
+    mutable bool updating_ = false;          // the box's changes are ours
+    bool flushQueued_ = false;
 };
 
 class Win32Edit : public Win32Control<native::Edit> {

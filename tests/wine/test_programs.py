@@ -4,6 +4,7 @@ the window as described, the fill command through real clicks and keys, the erro
 import os
 import re
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -268,6 +269,115 @@ class LetterfillChecks(WindowChecks):
         self.assertEqual(self.app.read_list(), "one\ntwo\n")
 
 
+def shown(line):
+    """A line as the list shows it: each control character but the tab as its control picture."""
+    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c != "\t" else c for c in line)
+
+
+SHORT_LINES = [f"line number {n} of the file" for n in range(1, 5001)]
+
+# Files whose lines must each stay a line of their own: (case, bytes, the lines as read).
+HOSTILE_LINES = [
+    ("a NUL inside a line", b"ab\0cd\r\nef\r\nlast\r\n", ["ab\0cd", "ef", "last"]),
+    ("a NUL line among LF lines", b"ab\0cd\nef\n\0\nlast\n", ["ab\0cd", "ef", "\0", "last"]),
+    ("NUL lines and other control characters", b"\0\n\x01\x1b[0m\tx\n\0\0\nend", ["\0", "\x01\x1b[0m\tx", "\0\0", "end"]),
+    ("a batch of 5 000 lines", "\r\n".join(SHORT_LINES).encode() + b"\r\n", SHORT_LINES),
+]
+
+
+class LetterfillLineChecks(LetterfillChecks):
+    def test_each_line_of_the_file_is_a_line_of_the_list(self):
+        for case, data, lines in HOSTILE_LINES:
+            with self.subTest(case=case):
+                self.app.kill()
+                with open(self.file, "wb") as f:
+                    f.write(data)
+                self.app = winebox.Program(SESSION, self.exe)
+                self.fill()
+                box = self.app.refresh()["controls"][0]["text"]
+                self.assertEqual(box, "".join(shown(line) + "\r\n" for line in lines))
+                self.assertEqual(self.app.read_list(), "".join(shown(line) + "\n" for line in lines))
+
+
+class LinesReadBack(unittest.TestCase):
+    """Lines of a list on the layer, read in-process: while a click's batch is pending, after it is
+    shown, and after the user typed into the list (tests/wine/lines_check.cpp)."""
+
+    arch = None
+
+    def setUp(self):
+        self.exe = winebox.test_executable(self.arch, "lines_check")
+        if not os.path.exists(self.exe):
+            self.fail(f"{self.exe} is not built")
+        self.drive_c = SESSION.drive_c
+        self.paths = {name: os.path.join(self.drive_c, name) for name in
+                      ("f1.txt", "lines-pending.txt", "lines-later.txt")}
+        for path in self.paths.values():
+            if os.path.exists(path):
+                os.remove(path)
+        self.app = None
+
+    def start(self, batch):
+        self.batch = batch
+        with open(self.paths["f1.txt"], "wb") as f:
+            f.write(b"\r\n".join(self.batch) + b"\r\n")
+        self.app = winebox.Program(SESSION, self.exe)
+
+    def tearDown(self):
+        if self.app:
+            self.app.kill()
+        for path in self.paths.values():
+            if os.path.exists(path):
+                os.remove(path)
+
+    def lines(self, name):
+        path = self.paths[name]
+        deadline = time.monotonic() + 30
+        while not os.path.exists(path) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.2)
+        with open(path, "rb") as f:
+            data = f.read()
+        os.remove(path)
+        count, _, rest = data.partition(b"\n")
+        lines = rest.split(b"\n")
+        self.assertEqual(lines.pop(), b"", "the last line has no LF")
+        self.assertEqual(int(count), len(lines))
+        return lines
+
+    def test_lines_give_back_what_was_appended_and_typed(self):
+        for case, head in (("control characters", [b"ab\0cd", b"ef", b"\0", b"last\x01\x1f", b"\tend"]),
+                           ("plain text", [b"abcd", b"ef", b"", b"last", b"\tend"])):
+            with self.subTest(case=case):
+                if self.app:
+                    self.app.kill()
+                self.start(head + [line.encode() for line in SHORT_LINES])
+                self.check_lines(head[0])
+
+    def check_lines(self, first):
+        self.app.click(1)
+        self.assertEqual(self.lines("lines-pending.txt"), self.batch, "while the batch is pending")
+        self.app.click(2)
+        self.assertEqual(self.lines("lines-later.txt"), self.batch, "once the batch is shown")
+
+        # Typed at the end of the first line and on the list's last, empty line.
+        self.app.click(0)
+        SESSION.key("ctrl+Home", "End")
+        SESSION.type("X")
+        SESSION.key("ctrl+End")
+        SESSION.type("typed")
+        self.app.click(2)
+        edited = [first + b"X"] + self.batch[1:] + [b"typed"]
+        self.assertEqual(self.lines("lines-later.txt"), edited, "after typing")
+
+        # A second batch goes on the typed line's next line.
+        self.app.click(1)
+        self.assertEqual(self.lines("lines-pending.txt"), edited + self.batch)
+        box = self.app.refresh()["controls"][0]["text"]
+        expected = [line.decode() for line in edited + self.batch]
+        self.assertEqual(box, "".join(shown(line) + "\r\n" for line in expected))
+
+
 class RandomfillChecks(WindowChecks):
     program = "randomfill"
 
@@ -286,10 +396,13 @@ class RandomfillChecks(WindowChecks):
 
 
 # One test class per program and architecture: Symbolfill_i686, Symbolfill_x86_64, ...
-for _checks in (SymbolfillChecks, LetterfillChecks, RandomfillChecks):
+for _checks in (SymbolfillChecks, LetterfillLineChecks, RandomfillChecks):
     for _arch in winebox.ARCHES:
         _name = f"{_checks.program.capitalize()}_{_arch}"
         globals()[_name] = type(_name, (_checks, ProgramTest), {"arch": _arch})
+for _arch in winebox.ARCHES:
+    globals()[f"LinesReadBack_{_arch}"] = type(f"LinesReadBack_{_arch}", (LinesReadBack,), {"arch": _arch})
+del LinesReadBack
 
 
 if __name__ == "__main__":

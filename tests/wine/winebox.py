@@ -24,6 +24,11 @@ def executable(arch, program):
     return os.path.join(ROOT, f"build-win32-{arch}", program, f"{program}.exe")
 
 
+def test_executable(arch, name):
+    """A program of tests/wine, built on request (the wine_checks target)."""
+    return os.path.join(ROOT, f"build-win32-{arch}", "tests", "wine", f"{name}.exe")
+
+
 def windows_path(unix_path):
     return "Z:" + unix_path.replace("/", "\\")
 

@@ -1,0 +1,225 @@
+"""Wine benchmarks of the Windows builds (x86_64), each against the baseline window bare_edit.exe
+run beside it in the same Wine prefix: a bare multi-line EDIT of the list's styles.
+
+  letterfill listing files of short lines   vs one EM_REPLACESEL of the file's text
+  one symbolfill click (five lines) into a list already holding N lines
+                                            vs five lines in one EM_REPLACESEL
+  letterfill listing one unbroken line      (time until listed, up to --cap seconds)
+  the .exe sizes
+
+Builds build-bench-win32-x86_64 (the programs, bare_edit.exe, bench_probe.exe) and prints
+Markdown tables of medians and ratios. Not part of the tests: it takes several minutes.
+
+  /usr/bin/python3 bench/wine/run.py [--runs 3] [--cap 240] [--before DIR] [--quick] [--parts files,clicks,...]
+
+--before DIR times the executables of another Windows build too (DIR/<program>/<program>.exe),
+on the sizes where they finish within the cap.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "wine"))
+import winebox  # noqa: E402
+
+BUILD = os.path.join(ROOT, "build-bench-win32-x86_64")
+
+
+def build():
+    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=MinSizeRel",
+                    f"-DCMAKE_TOOLCHAIN_FILE={ROOT}/cmake/toolchain-mingw-x86_64.cmake", "-DFILL_BENCH=ON"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD], check=True, stdout=subprocess.DEVNULL)
+
+
+def program(name, build_dir=BUILD):
+    return os.path.join(build_dir, name, f"{name}.exe")
+
+
+BARE = os.path.join(BUILD, "bench", "wine", "bare_edit.exe")
+PROBE = os.path.join(BUILD, "bench", "wine", "bench_probe.exe")
+
+
+class Running:
+    """One program under Wine, ended by force when done (a busy window does not take Alt+F4)."""
+
+    def __init__(self, session, exe, *args):
+        self.session = session
+        self.image = os.path.basename(exe)
+        self.process = session.start(["wine", exe, *args])
+
+    def probe(self, *args, timeout):
+        out = subprocess.run(["wine", PROBE, *args], env=self.session.env, capture_output=True, timeout=timeout)
+        if out.returncode != 0:
+            raise RuntimeError(f"bench_probe {' '.join(args)}: status {out.returncode}")
+        return json.loads(out.stdout.decode())
+
+    def end(self):
+        subprocess.run(["wine", "taskkill", "/f", "/im", self.image], env=self.session.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        time.sleep(0.3)
+
+
+def write_file(session, data):
+    with open(os.path.join(session.drive_c, "f1.txt"), "wb") as f:
+        f.write(data)
+
+
+def short_lines(n):
+    return "".join(f"line number {k} of the file\r\n" for k in range(1, n + 1)).encode()
+
+
+def timed_click(session, exe, args, cap):
+    """Seconds of one click from a fresh start, or None past the cap."""
+    run = Running(session, exe, *args)
+    try:
+        return run.probe("click", timeout=cap)["ms"] / 1000
+    except subprocess.TimeoutExpired:
+        return None
+    finally:
+        run.end()
+
+
+def fmt(seconds):
+    if seconds is None:
+        return "—"
+    return f"{seconds * 1000:.1f} ms" if seconds < 1 else f"{seconds:.2f} s"
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}×" if a is not None and b else "—"
+
+
+def letterfill_files(session, sizes, runs, cap, before):
+    print("\n### letterfill: one click listing a file of short lines\n")
+    head = "| lines | letterfill | bare EDIT, one EM_REPLACESEL | ratio |"
+    rule = "|---|---|---|---|"
+    if before:
+        head += " before | before / bare |"
+        rule += "---|---|"
+    print(head + "\n" + rule, flush=True)
+    for n in sizes:
+        write_file(session, short_lines(n))
+        ours, bare, old = [], [], []
+        for _ in range(runs):
+            ours.append(timed_click(session, program("letterfill"), [], cap))
+            bare.append(timed_click(session, BARE, ["file"], cap))
+        if before and n <= 10000:
+            old.append(timed_click(session, program("letterfill", before), [], cap))
+        m_ours = statistics.median(x for x in ours if x is not None) if None not in ours else None
+        m_bare = statistics.median(bare)
+        row = f"| {n:,} | {fmt(m_ours)} | {fmt(m_bare)} | {ratio(m_ours, m_bare)} |".replace(",", " ")
+        if before:
+            m_old = old[0] if old else None
+            row += f" {fmt(m_old) if old else 'not run'} | {ratio(m_old, m_bare)} |"
+        print(row, flush=True)
+
+
+def clicks_into(session, exe, args, n, runs, fields):
+    run = Running(session, exe, *args)
+    try:
+        if fields:
+            run.probe("fields", timeout=60)
+        fill = run.probe("paste", str(n), timeout=1800)["ms"] / 1000 if n else 0
+        clicks = [run.probe("click", timeout=1800)["ms"] / 1000 for _ in range(runs)]
+        typing = statistics.median(run.probe("type", timeout=1800)["ms"] / 1000 for _ in range(runs))
+        return fill, clicks, typing
+    finally:
+        run.end()
+
+
+def symbolfill_clicks(session, sizes, runs, before):
+    print("\n### symbolfill: one click (five lines) into a list already holding N lines\n")
+    head = ("| lines held | list filled (WM_PASTE) | symbolfill click | bare EDIT, five lines | ratio |"
+            " a character typed: symbolfill / bare |")
+    rule = "|---|---|---|---|---|---|"
+    if before:
+        head += " before | before / bare |"
+        rule += "---|---|"
+    print(head + "\n" + rule, flush=True)
+    for n in sizes:
+        fill, ours, typed = clicks_into(session, program("symbolfill"), [], n, runs, True)
+        bare_fill, bare, bare_typed = clicks_into(session, BARE, ["five"], n, runs, False)
+        m_ours, m_bare = statistics.median(ours), statistics.median(bare)
+        row = (f"| {n:,} | {fmt(fill)} / bare {fmt(bare_fill)} | {fmt(m_ours)} (first {fmt(ours[0])}) | "
+               f"{fmt(m_bare)} (first {fmt(bare[0])}) | {ratio(m_ours, m_bare)} | {fmt(typed)} / {fmt(bare_typed)} |").replace(",", " ")
+        if before:
+            _, old, _ = clicks_into(session, program("symbolfill", before), [], n, runs, True)
+            row += f" {fmt(statistics.median(old))} | {ratio(statistics.median(old), m_bare)} |"
+        print(row, flush=True)
+
+
+def long_lines(session, lengths, cap):
+    print(f"\n### one line with no break: one click until listed (given up after {cap} s)\n")
+    print("| letters | letterfill | bare EDIT, one EM_REPLACESEL |\n|---|---|---|", flush=True)
+    gave_up = False
+    for n in lengths:
+        if gave_up:
+            print(f"| {n:,} | not run: a shorter line passed the cap | not run |".replace(",", " "), flush=True)
+            continue
+        write_file(session, b"a" * n + b"\r\n")
+        ours = timed_click(session, program("letterfill"), [], cap)
+        # The bare control's time grows with the square of the length: two sizes show it.
+        bare = timed_click(session, BARE, ["file"], cap) if n <= 30000 else "not run"
+        gave_up = ours is None
+
+        def shown(t):
+            return t if isinstance(t, str) else fmt(t) if t is not None else f"> {cap} s"
+
+        print(f"| {n:,} | {shown(ours)} | {shown(bare)} |".replace(",", " "), flush=True)
+
+
+def sizes(before):
+    print("\n### .exe sizes (bytes, MinSizeRel)\n")
+    print("| program | i686 | x86_64 |" + (" before i686 | before x86_64 | growth |" if before else "") + "\n"
+          "|---|---|---|" + ("---|---|---|" if before else ""))
+    for name in winebox.PROGRAMS:
+        now = [os.path.getsize(winebox.executable(arch, name)) for arch in winebox.ARCHES]
+        row = f"| {name} | {now[0]} | {now[1]} |"
+        if before:
+            old = [os.path.getsize(os.path.join(before.replace("-x86_64", f"-{arch}"), name, f"{name}.exe"))
+                   for arch in winebox.ARCHES]
+            row += f" {old[0]} | {old[1]} | {', '.join(f'{100 * (a - b) / b:+.1f} %' for a, b in zip(now, old))} |"
+        print(row)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--cap", type=int, default=240)
+    parser.add_argument("--before", help="another Windows x86_64 build to time beside (its i686 twin named "
+                                         "with -i686 in place of -x86_64 for the sizes)")
+    parser.add_argument("--quick", action="store_true", help="the small sizes only")
+    parser.add_argument("--parts", default="files,clicks,long,sizes", help="which tables, comma-separated")
+    args = parser.parse_args()
+    build()
+    session = winebox.Session()
+    try:
+        big = [] if args.quick else [1000000]
+        parts = args.parts.split(",")
+        if "files" in parts:
+            letterfill_files(session, [10000, 100000] + big, args.runs, 1800, args.before)
+        if "clicks" in parts:
+            symbolfill_clicks(session, [0, 100000] + big, args.runs, args.before)
+        if "long" in parts:
+            long_lines(session, [10000, 30000] + ([] if args.quick else [300000, 3000000]), args.cap)
+        built = all(os.path.exists(winebox.executable(a, p)) for a in winebox.ARCHES for p in winebox.PROGRAMS)
+        if "sizes" in parts and built:
+            sizes(args.before)
+    finally:
+        session.close()
+
+
+if __name__ == "__main__":
+    main()
