@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <new>
 #include <vector>
 
 namespace components::win32 {
@@ -294,6 +295,38 @@ private:
         Reserve(starts_);
     }
 
+    // A copy gives the characters of the copy, not the pictures the box shows
+    // for them; only a NUL, which would end the clipboard's text, stays its picture.
+    void copySelection() const
+    {
+        catchUp();
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        end = std::min<DWORD>(end, static_cast<DWORD>(text_.size()));
+        if (start >= end)
+            return;
+        std::wstring copy = text_.substr(start, end - start);
+        std::replace(copy.begin(), copy.end(), L'\0', static_cast<wchar_t>(ControlPicture(L'\0')));
+        if (!OpenClipboard(hwnd_))
+            return;
+        struct Closer {
+            ~Closer() { CloseClipboard(); }
+        } closer;
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (copy.size() + 1) * sizeof(wchar_t));
+        auto* to = memory ? static_cast<wchar_t*>(GlobalLock(memory)) : nullptr;
+        if (!to) {
+            GlobalFree(memory);
+            throw std::bad_alloc();
+        }
+        std::copy_n(copy.c_str(), copy.size() + 1, to);
+        GlobalUnlock(memory);
+        EmptyClipboard();
+        // Once set, the memory is the clipboard's.
+        if (!SetClipboardData(CF_UNICODETEXT, memory))
+            GlobalFree(memory);
+    }
+
     template <class Container>
     static void Reserve(Container& c)
     {
@@ -326,6 +359,15 @@ private:
         if (message == kFlushMessage) {
             self->flushQueued_ = false;
             return 0;
+        }
+        if (message == WM_COPY || message == WM_CUT) {
+            try {
+                self->copySelection();
+            } catch (...) {
+                // Out of memory for the copy: the clipboard keeps what it held, and nothing is cut.
+                return 0;
+            }
+            return message == WM_CUT ? CallWindowProcW(self->editProc_, hwnd, WM_CLEAR, 0, 0) : 0;
         }
         LRESULT result = CallWindowProcW(self->editProc_, hwnd, message, wParam, lParam);
         if (message == WM_GETDLGCODE) {

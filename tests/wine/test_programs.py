@@ -274,6 +274,11 @@ def shown(line):
     return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c != "\t" else c for c in line)
 
 
+def copied(line):
+    """A line as a copy out of the list gives it: as appended, but a NUL, which would end the clipboard's text."""
+    return line.replace("\0", "\u2400")
+
+
 SHORT_LINES = [f"line number {n} of the file" for n in range(1, 5001)]
 
 # Files whose lines must each stay a line of their own: (case, bytes, the lines as read).
@@ -296,7 +301,7 @@ class LetterfillLineChecks(LetterfillChecks):
                 self.fill()
                 box = self.app.refresh()["controls"][0]["text"]
                 self.assertEqual(box, "".join(shown(line) + "\r\n" for line in lines))
-                self.assertEqual(self.app.read_list(), "".join(shown(line) + "\n" for line in lines))
+                self.assertEqual(self.app.read_list(), "".join(copied(line) + "\n" for line in lines))
 
 
 class LinesReadBack(unittest.TestCase):
@@ -376,6 +381,17 @@ class LinesReadBack(unittest.TestCase):
         box = self.app.refresh()["controls"][0]["text"]
         expected = [line.decode() for line in edited + self.batch]
         self.assertEqual(box, "".join(shown(line) + "\r\n" for line in expected))
+
+        # The first line cut out: the clipboard has its characters, and Lines has it empty.
+        SESSION.set_clipboard("unread")
+        self.app.click(0)
+        SESSION.key("ctrl+Home", "shift+End", "ctrl+x")
+        deadline = time.monotonic() + 10
+        while SESSION.clipboard() == "unread" and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(SESSION.clipboard(), copied(expected[0]))
+        self.app.click(2)
+        self.assertEqual(self.lines("lines-later.txt"), [b""] + edited[1:] + self.batch, "after the cut")
 
 
 class RandomfillChecks(WindowChecks):
