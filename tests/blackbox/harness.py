@@ -28,13 +28,38 @@ def wait_for(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"
         time.sleep(interval)
 
 
-class Desktop:
+class Session:
+    """A session's servers, ended last first with it, and its private runtime folder."""
+
+    def __init__(self, prefix):
+        self._processes = []
+        self.runtime = tempfile.mkdtemp(prefix=prefix)
+        os.chmod(self.runtime, 0o700)
+
+    def close(self):
+        for process in reversed(self._processes):
+            with contextlib.suppress(ProcessLookupError):
+                process.terminate()
+        for process in reversed(self._processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Desktop(Session):
     """An X server of its own (Xvfb), optionally a window manager, and the AT-SPI bus."""
 
     def __init__(self, window_manager="openbox", accessibility=True):
-        self._processes = []
-        self.runtime = tempfile.mkdtemp(prefix="desktop-")
-        os.chmod(self.runtime, 0o700)
+        super().__init__("desktop-")
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -90,24 +115,6 @@ class Desktop:
     def screenshot(self, path, x, y, width, height):
         subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", path],
                        check=True)
-
-    def close(self):
-        for process in reversed(self._processes):
-            with contextlib.suppress(ProcessLookupError):
-                process.terminate()
-        for process in reversed(self._processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-        shutil.rmtree(self.runtime, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
 
 class Program:
     """One running program, read back through the accessibility bus."""

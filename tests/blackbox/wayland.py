@@ -10,7 +10,6 @@ what it draws from its screenshooter; both need weston's --debug.
 Run scripts that use it inside `dbus-run-session` with Debian's python3 (it has pyatspi).
 """
 
-import contextlib
 import os
 import re
 import shutil
@@ -19,7 +18,7 @@ import subprocess
 import tempfile
 import zlib
 
-from harness import Program, wait_for
+from harness import Program, Session, wait_for
 
 WIDTH, HEIGHT = 1280, 1024
 BACKGROUND = (64, 0, 64)  # a colour no window or icon here is painted in
@@ -105,17 +104,15 @@ class Screenshot:
         return tuple(self._rows[y][i:i + 3])
 
 
-class WaylandDesktop:
+class WaylandDesktop(Session):
     """weston on its headless backend, optionally with the AT-SPI bus, as one Wayland session.
 
     scale is the output's: 2 for a high-density screen, where a logical pixel is two
     by two of the screenshot's."""
 
     def __init__(self, accessibility=True, scale=1):
-        self._processes = []
+        super().__init__("wayland-desktop-")
         self.scale = scale
-        self.runtime = tempfile.mkdtemp(prefix="wayland-desktop-")
-        os.chmod(self.runtime, 0o700)
         config = os.path.join(self.runtime, "weston.ini")
         with open(config, "w") as out:
             out.write(CONFIG + f"\n[output]\nname=headless\nscale={scale}\n")
@@ -185,24 +182,6 @@ class WaylandDesktop:
         """Starts a program natively on this desktop; title is its name on the bus where that is not its file's."""
         return WaylandProgram(self, executable, home=home, title=title,
                               env={**self.environment, "QT_QPA_PLATFORM": "wayland", **(env or {})})
-
-    def close(self):
-        for process in reversed(self._processes):
-            with contextlib.suppress(ProcessLookupError):
-                process.terminate()
-        for process in reversed(self._processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        shutil.rmtree(self.runtime, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 class WaylandProgram(Program):
