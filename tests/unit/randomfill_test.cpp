@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,7 +115,6 @@ TEST_F(RandomNumbersWindow, EveryClickSeedsAnew)
 
 TEST_F(RandomNumbersWindow, LinesAreWholeNumbersFromZeroTo99)
 {
-    const std::regex plainNumber("0|[1-9][0-9]?");
     std::set<std::string> seen;
     for (reading = 1; reading <= 200; ++reading) {
         form->Memo1->Lines->Clear();
@@ -124,7 +122,8 @@ TEST_F(RandomNumbersWindow, LinesAreWholeNumbersFromZeroTo99)
         const std::vector<std::string> lines = Lines(*form->Memo1);
         ASSERT_EQ(lines.size(), 10u) << "click " << reading;
         for (int k = 1; k <= 10; ++k) {
-            ASSERT_TRUE(std::regex_match(lines[k - 1], plainNumber)) << lines[k - 1];
+            // A plain decimal: no sign, padding or leading zero.
+            ASSERT_TRUE(Numbers[k] >= 0 && Numbers[k] <= 99) << Numbers[k];
             EXPECT_EQ(lines[k - 1], std::to_string(Numbers[k]));
             seen.insert(lines[k - 1]);
         }
