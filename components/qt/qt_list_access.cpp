@@ -203,6 +203,13 @@ QAccessibleInterface* ListFactory(const QString&, QObject* object)
     return nullptr;
 }
 
+// What a removal event carries for the text that went, [from, from + size) of
+// the document: a space for each character of it that showed.
+QString RemovedAsShown(const ListBox& box, int from, int size)
+{
+    return QString(size - box.breaksWithin(from, from + size), QLatin1Char(' '));
+}
+
 QAccessible::UpdateHandler platformHandler = nullptr;
 void TranslateUpdate(QAccessibleEvent* event);
 
@@ -243,8 +250,7 @@ void TranslateUpdate(QAccessibleEvent* event)
         const auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
         const int from = e->changePosition();
         const auto size = static_cast<int>(e->textRemoved().size());
-        QAccessibleTextRemoveEvent shown(box, box->offsetOf(from),
-                                         QString(size - box->breaksWithin(from, from + size), QLatin1Char(' ')));
+        QAccessibleTextRemoveEvent shown(box, box->offsetOf(from), RemovedAsShown(*box, from, size));
         Forward(&shown);
         return;
     }
@@ -253,8 +259,7 @@ void TranslateUpdate(QAccessibleEvent* event)
         const int from = e->changePosition();
         const auto removed = static_cast<int>(e->textRemoved().size());
         const auto inserted = static_cast<int>(e->textInserted().size());
-        QAccessibleTextUpdateEvent shown(box, box->offsetOf(from),
-                                         QString(removed - box->breaksWithin(from, from + removed), QLatin1Char(' ')),
+        QAccessibleTextUpdateEvent shown(box, box->offsetOf(from), RemovedAsShown(*box, from, removed),
                                          box->shownTextOf(from, from + inserted));
         Forward(&shown);
         return;

@@ -96,10 +96,30 @@ bool IsMarkedWhenTyped(QChar c)
     return IsSeparator(c) || IsPicture(c) || c == kZeroWidthSpace;
 }
 
+// Whether c goes into the document as something else or with a mark.
+bool NeedsShowing(QChar c)
+{
+    return ShownAsPicture(c.unicode()) || IsMarkedWhenTyped(c);
+}
+
 bool NeedsShowing(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return ShownAsPicture(c.unicode()) || IsMarkedWhenTyped(c); });
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return NeedsShowing(c); });
+}
+
+// Whether the text shows as it stands: no character to show otherwise or to
+// mark, no run that needs breaks.
+bool ShowsAsItStands(QStringView text)
+{
+    qsizetype run = 0;
+    for (QChar c : text) {
+        if (NeedsShowing(c))
+            return false;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongRun)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -109,21 +129,6 @@ ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent)
     InstallListAccessibility();
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) { contentsChanged(position, removed, added); });
-}
-
-// Whether the text shows as it stands: no character to show otherwise or to
-// mark, no run that needs breaks.
-bool ShowsAsItStands(QStringView text)
-{
-    qsizetype run = 0;
-    for (QChar c : text) {
-        if (ShownAsPicture(c.unicode()) || IsMarkedWhenTyped(c))
-            return false;
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > kLongRun)
-            return false;
-    }
-    return true;
 }
 
 void ListBox::insertShown(QTextCursor& cursor, QStringView text)
