@@ -41,6 +41,17 @@ if(NOT WIN32)
   fill_read_changelog()
 endif()
 
+# A file compressed as Debian installs its documentation: gzip -9n, with no
+# name or date inside, so that a rebuild gives the same bytes.
+function(fill_gzip source output comment)
+  string(REGEX REPLACE "\\.gz$" "" plain ${output})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+    COMMAND ${FILL_GZIP} -9nf ${plain}
+    DEPENDS ${source}
+    COMMENT "${comment}")
+endfunction()
+
 function(fill_install_program name caption)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(WIN32)
@@ -76,18 +87,15 @@ function(fill_install_program name caption)
     list(APPEND generated ${png})
   endforeach()
 
-  set(page ${out}/${name}.1)
-  add_custom_command(OUTPUT ${page}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${data}/${name}.1 ${page}
-    COMMAND ${FILL_GZIP} -9nf ${page}
-    DEPENDS ${data}/${name}.1
-    COMMENT "Manual page of ${name}")
-  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  list(APPEND generated ${page}.gz)
-
-  set(id ${FILL_APPSTREAM_ID_PREFIX}.${name})
+  # The manual page and the metadata state the changelog's version and date.
   set(version ${PROJECT_VERSION})
   set(date ${FILL_RELEASE_DATE})
+  configure_file(${data}/${name}.1.in ${out}/man/${name}.1 @ONLY)
+  fill_gzip(${out}/man/${name}.1 ${out}/${name}.1.gz "Manual page of ${name}")
+  install(FILES ${out}/${name}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND generated ${out}/${name}.1.gz)
+
+  set(id ${FILL_APPSTREAM_ID_PREFIX}.${name})
   set(screenshots "")
   if(FILL_SCREENSHOT_BASE_URL)
     string(REGEX REPLACE "/+$" "" base "${FILL_SCREENSHOT_BASE_URL}")

@@ -2,11 +2,7 @@
 # three programs and what the desktop needs of them (cmake/InstallProgram.cmake).
 
 set(FILL_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog)
-add_custom_command(OUTPUT ${FILL_CHANGELOG}.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${FILL_LINUX_DATA}/changelog ${FILL_CHANGELOG}
-  COMMAND ${FILL_GZIP} -9nf ${FILL_CHANGELOG}
-  DEPENDS ${FILL_LINUX_DATA}/changelog
-  COMMENT "Changelog of the package")
+fill_gzip(${FILL_LINUX_DATA}/changelog ${FILL_CHANGELOG}.gz "Changelog of the package")
 add_custom_target(fill_changelog ALL DEPENDS ${FILL_CHANGELOG}.gz)
 install(FILES ${FILL_LINUX_DATA}/copyright ${FILL_CHANGELOG}.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fillprograms)
