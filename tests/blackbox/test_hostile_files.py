@@ -6,18 +6,15 @@ copy carries it (select all, Ctrl+C, the clipboard)."""
 
 import os
 import resource
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from harness import ProgramTestCase, wait_for
+from harness import wait_for
+from letterfill_case import LetterfillCase
 
 EXECUTABLE = sys.argv.pop(1)
-CAPTION = "Буквы"
-TITLE = "letterfill"
 
 # The program alone runs under this address-space limit in the memory case: Qt
 # with the accessibility bridge starts in a quarter of it.
@@ -31,14 +28,8 @@ def shown(data):
     return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c not in "\t\n" else c for c in data.decode())
 
 
-class HostileFiles(ProgramTestCase):
+class HostileFiles(LetterfillCase):
     executable = EXECUTABLE
-    caption = CAPTION
-
-    def home(self):
-        self.home_folder = tempfile.mkdtemp(prefix="letterfill-home-")
-        self.addCleanup(shutil.rmtree, self.home_folder, True)
-        return self.home_folder
 
     def wrapper(self):
         if "memory" in self._testMethodName:
@@ -47,7 +38,6 @@ class HostileFiles(ProgramTestCase):
 
     def setUp(self):
         super().setUp()
-        self.memo, self.button = self.controls
         # What the list holds before the hostile click: typed text, and a batch.
         self.desktop.key(*"typed")
         wait_for(lambda: self.listed() == "typed", timeout=5, what="the typed text")
@@ -55,25 +45,6 @@ class HostileFiles(ProgramTestCase):
         self.program.click(self.button)
         self.before = "typed\nfirst\n"
         wait_for(lambda: self.listed() == self.before, timeout=5, what="the first batch")
-
-    @property
-    def f1(self):
-        return os.path.join(self.home_folder, "f1.txt")
-
-    def write(self, data):
-        self.remove_f1()
-        with open(self.f1, "wb") as out:
-            out.write(data)
-
-    def remove_f1(self):
-        if os.path.lexists(self.f1):
-            os.remove(self.f1)
-
-    def listed(self):
-        return self.program.text(self.memo)
-
-    def error_box(self):
-        return next((w for w in self.program.windows() if w.name == TITLE), None)
 
     def copied(self):
         """The whole list as a copy carries it: the clipboard, and the selection that a middle click pastes."""
@@ -105,13 +76,6 @@ class HostileFiles(ProgramTestCase):
         finally:
             atspi.Registry.deregisterEventListener(heard, "object:text-changed:insert")
         return events
-
-    def click_expecting_box(self, message, timeout=10):
-        self.program.click(self.button)
-        box = wait_for(self.error_box, timeout=timeout, what="the error box")
-        self.assertIn(message, [c.name for c in self.program.controls(box)])
-        self.desktop.key("Return")  # OK holds the box's focus
-        wait_for(lambda: self.error_box() is None, timeout=5, what="the box to close")
 
     def assert_runs_on(self, listed):
         """The program is alive, the list holds `listed`, and a normal click works."""

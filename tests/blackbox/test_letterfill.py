@@ -2,45 +2,22 @@
 holds f1.txt ("C:\\f1.txt" is $HOME/f1.txt): X input in, the accessibility bus out."""
 
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
-from harness import ProgramTestCase, wait_for
+from harness import wait_for
+from letterfill_case import CAPTION, LetterfillCase
 
 EXECUTABLE = sys.argv.pop(1)
-CAPTION = "Буквы"
-TITLE = "letterfill"  # the error box's: the program file's name
 
 
-class LettersWindow(ProgramTestCase):
+class LettersWindow(LetterfillCase):
     executable = EXECUTABLE
-    caption = CAPTION
 
     def home(self):
-        self.home_folder = tempfile.mkdtemp(prefix="letterfill-home-")
-        self.addCleanup(shutil.rmtree, self.home_folder, True)
+        folder = super().home()
         self.write(b"one\r\n\xc4\xe2\xe0\r\n\r\n\xd0\xa2\xd1\x80\xd0\xb8\r\nlast")
-        return self.home_folder
-
-    def setUp(self):
-        super().setUp()
-        self.memo, self.button = self.controls
-
-    @property
-    def f1(self):
-        return os.path.join(self.home_folder, "f1.txt")
-
-    def write(self, data):
-        with open(self.f1, "wb") as out:
-            out.write(data)
-
-    def listed(self):
-        return self.program.text(self.memo)
-
-    def error_box(self):
-        return next((w for w in self.program.windows() if w.name == TITLE), None)
+        return folder
 
     def test_opens_as_designed(self):
         self.assertEqual([c.getRoleName() for c in self.controls], ["text", "push button"])
@@ -90,11 +67,7 @@ class LettersWindow(ProgramTestCase):
     def test_a_folder_in_the_files_place_is_access_denied(self):
         os.remove(self.f1)
         os.mkdir(self.f1)
-        self.program.click(self.button)
-        box = wait_for(self.error_box, timeout=5, what="the error box")
-        self.assertIn("File access denied.", [c.name for c in self.program.controls(box)])
-        self.desktop.key("Return")  # OK holds the box's focus
-        wait_for(lambda: self.error_box() is None, timeout=5, what="the box to close")
+        self.click_expecting_box("File access denied.", timeout=5)
         self.assertEqual(self.listed(), "")
 
     def test_alt_f4_ends_the_program(self):
