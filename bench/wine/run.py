@@ -62,12 +62,7 @@ class Running:
         return json.loads(out.stdout.decode())
 
     def end(self):
-        subprocess.run(["wine", "taskkill", "/f", "/im", self.image], env=self.session.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
+        winebox.end(self.session, self.process, self.image, timeout=30)
         time.sleep(0.3)
 
 
@@ -101,28 +96,35 @@ def ratio(a, b):
     return f"{a / b:.2f}×" if a is not None and b else "—"
 
 
+def median(times):
+    """The median of timed runs; None if any of them passed the cap."""
+    return statistics.median(times) if None not in times else None
+
+
+def table_head(cells, before):
+    """A table's head and rule; with --before, two columns more for the other build."""
+    if before:
+        cells = cells + ["before", "before / bare"]
+    print("| " + " | ".join(cells) + " |\n" + "|---" * len(cells) + "|", flush=True)
+
+
 def letterfill_files(session, sizes, runs, cap, before):
     print("\n### letterfill: one click listing a file of short lines\n")
-    head = "| lines | letterfill | bare EDIT, one EM_REPLACESEL | ratio |"
-    rule = "|---|---|---|---|"
-    if before:
-        head += " before | before / bare |"
-        rule += "---|---|"
-    print(head + "\n" + rule, flush=True)
+    table_head(["lines", "letterfill", "bare EDIT, one EM_REPLACESEL", "ratio"], before)
     for n in sizes:
         write_file(session, short_lines(n))
-        ours, bare, old = [], [], []
+        ours, bare = [], []
         for _ in range(runs):
             ours.append(timed_click(session, program("letterfill"), [], cap))
             bare.append(timed_click(session, BARE, ["file"], cap))
-        if before and n <= 10000:
-            old.append(timed_click(session, program("letterfill", before), [], cap))
-        m_ours = statistics.median(x for x in ours if x is not None) if None not in ours else None
-        m_bare = statistics.median(bare)
+        m_ours, m_bare = median(ours), median(bare)
         row = f"| {n:,} | {fmt(m_ours)} | {fmt(m_bare)} | {ratio(m_ours, m_bare)} |".replace(",", " ")
         if before:
-            m_old = old[0] if old else None
-            row += f" {fmt(m_old) if old else 'not run'} | {ratio(m_old, m_bare)} |"
+            if n <= 10000:
+                old = timed_click(session, program("letterfill", before), [], cap)
+                row += f" {fmt(old)} | {ratio(old, m_bare)} |"
+            else:
+                row += " not run | — |"
         print(row, flush=True)
 
 
@@ -141,13 +143,8 @@ def clicks_into(session, exe, args, n, runs, fields):
 
 def symbolfill_clicks(session, sizes, runs, before):
     print("\n### symbolfill: one click (five lines) into a list already holding N lines\n")
-    head = ("| lines held | list filled (WM_PASTE) | symbolfill click | bare EDIT, five lines | ratio |"
-            " a character typed: symbolfill / bare |")
-    rule = "|---|---|---|---|---|---|"
-    if before:
-        head += " before | before / bare |"
-        rule += "---|---|"
-    print(head + "\n" + rule, flush=True)
+    table_head(["lines held", "list filled (WM_PASTE)", "symbolfill click", "bare EDIT, five lines", "ratio",
+                "a character typed: symbolfill / bare"], before)
     for n in sizes:
         fill, ours, typed = clicks_into(session, program("symbolfill"), [], n, runs, True)
         bare_fill, bare, bare_typed = clicks_into(session, BARE, ["five"], n, runs, False)
@@ -156,13 +153,14 @@ def symbolfill_clicks(session, sizes, runs, before):
                f"{fmt(m_bare)} (first {fmt(bare[0])}) | {ratio(m_ours, m_bare)} | {fmt(typed)} / {fmt(bare_typed)} |").replace(",", " ")
         if before:
             _, old, _ = clicks_into(session, program("symbolfill", before), [], n, runs, True)
-            row += f" {fmt(statistics.median(old))} | {ratio(statistics.median(old), m_bare)} |"
+            m_old = statistics.median(old)
+            row += f" {fmt(m_old)} | {ratio(m_old, m_bare)} |"
         print(row, flush=True)
 
 
 def long_lines(session, lengths, cap):
     print(f"\n### one line with no break: one click until listed (given up after {cap} s)\n")
-    print("| letters | letterfill | bare EDIT, one EM_REPLACESEL |\n|---|---|---|", flush=True)
+    table_head(["letters", "letterfill", "bare EDIT, one EM_REPLACESEL"], None)
     gave_up = False
     for n in lengths:
         if gave_up:
@@ -188,8 +186,7 @@ def sizes(before):
         now = [os.path.getsize(winebox.executable(arch, name)) for arch in winebox.ARCHES]
         row = f"| {name} | {now[0]} | {now[1]} |"
         if before:
-            old = [os.path.getsize(os.path.join(before.replace("-x86_64", f"-{arch}"), name, f"{name}.exe"))
-                   for arch in winebox.ARCHES]
+            old = [os.path.getsize(program(name, before.replace("-x86_64", f"-{arch}"))) for arch in winebox.ARCHES]
             row += f" {old[0]} | {old[1]} | {', '.join(f'{100 * (a - b) / b:+.1f} %' for a, b in zip(now, old))} |"
         print(row)
 

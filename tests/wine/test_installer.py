@@ -38,12 +38,8 @@ def version():
         return re.search(r"project\(fillprograms\b[^)]*\bVERSION ([0-9.]+)", f.read()).group(1)
 
 
-def build_dir(arch):
-    return os.path.join(winebox.ROOT, f"build-win32-{arch}")
-
-
 def package(arch, suffix):
-    return os.path.join(build_dir(arch), f"fillprograms-{version()}-windows-{arch}{suffix}")
+    return os.path.join(winebox.build_dir(arch), f"fillprograms-{version()}-windows-{arch}{suffix}")
 
 
 def read(path):
@@ -170,8 +166,7 @@ class ZipChecks:
             self.assertEqual(names, sorted(top + n for n in EXES | {"readme.txt"}))
             for program in CAPTIONS:
                 self.assertIsNone(first_difference(z.read(f"{top}{program}.exe"),
-                                                   read(os.path.join(build_dir(self.arch), program, f"{program}.exe"))),
-                                  program)
+                                                   read(winebox.executable(self.arch, program))), program)
             readme = z.read(top + "readme.txt")
         self.assertTrue(readme.startswith(b"\xef\xbb\xbf"), "no UTF-8 byte-order mark")
         self.assertNotIn(b"\n", readme.replace(b"\r\n", b""), "a line end other than CRLF")
@@ -183,8 +178,9 @@ class ZipChecks:
 
     def test_packing_again_gives_the_same_bytes(self):
         with tempfile.TemporaryDirectory(prefix="cpack-") as again:
-            subprocess.run(["cpack", "--config", os.path.join(build_dir(self.arch), "CPackConfig.cmake"), "-B", again],
-                           check=True, stdout=subprocess.DEVNULL, cwd=build_dir(self.arch))
+            build = winebox.build_dir(self.arch)
+            subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", again],
+                           check=True, stdout=subprocess.DEVNULL, cwd=build)
             for suffix in (".zip", "-setup.exe"):
                 name = os.path.basename(package(self.arch, suffix))
                 self.assertIsNone(first_difference(read(os.path.join(again, name)), read(package(self.arch, suffix))),
@@ -236,8 +232,7 @@ class InstallerChecks:
         self.assertEqual(sorted(added), sorted(installed | shortcuts))
         for program in CAPTIONS:
             self.assertIsNone(first_difference(read(os.path.join(self.folder, f"{program}.exe")),
-                                               read(os.path.join(build_dir(self.arch), program, f"{program}.exe"))),
-                              program)
+                                               read(winebox.executable(self.arch, program))), program)
         with zipfile.ZipFile(package(self.arch, ".zip")) as z:
             self.assertIsNone(first_difference(read(os.path.join(self.folder, "readme.txt")),
                                                z.read(f"fillprograms-{version()}-windows-{self.arch}/readme.txt")),

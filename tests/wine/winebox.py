@@ -20,13 +20,18 @@ PROGRAMS = ("symbolfill", "letterfill", "randomfill")
 ARCHES = ("i686", "x86_64")
 
 
+def build_dir(arch):
+    """Where scripts/build-windows.sh builds for arch."""
+    return os.path.join(ROOT, f"build-win32-{arch}")
+
+
 def executable(arch, program):
-    return os.path.join(ROOT, f"build-win32-{arch}", program, f"{program}.exe")
+    return os.path.join(build_dir(arch), program, f"{program}.exe")
 
 
 def test_executable(arch, name):
     """A program of tests/wine, built on request (the wine_checks target)."""
-    return os.path.join(ROOT, f"build-win32-{arch}", "tests", "wine", f"{name}.exe")
+    return os.path.join(build_dir(arch), "tests", "wine", f"{name}.exe")
 
 
 def windows_path(unix_path):
@@ -200,10 +205,15 @@ class Program:
         return self.process.wait(timeout=30)
 
     def kill(self):
-        if self.process.poll() is None:
-            subprocess.run(["wine", "taskkill", "/f", "/im", self.image], env=self.session.env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+        end(self.session, self.process, self.image)
+
+
+def end(session, process, image, timeout=10):
+    """Ends a program by force (a busy window does not take Alt+F4), its wine process by signal if need be."""
+    if process.poll() is None:
+        subprocess.run(["wine", "taskkill", "/f", "/im", image], env=session.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
