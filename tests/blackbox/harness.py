@@ -31,10 +31,24 @@ def wait_for(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"
 class Session:
     """A session's servers, ended last first with it, and its private runtime folder."""
 
+    environment = {}  # what the servers and programs get besides this process's own environment
+
     def __init__(self, prefix):
         self._processes = []
+        self.atspi = None
         self.runtime = tempfile.mkdtemp(prefix=prefix)
         os.chmod(self.runtime, 0o700)
+
+    def _spawn(self, argv):
+        process = subprocess.Popen(argv, env={**os.environ, **self.environment}, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._processes.append(process)
+        return process
+
+    def _start_accessibility(self):
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        import pyatspi  # only once the bus is up
+        self.atspi = pyatspi
 
     def close(self):
         for process in reversed(self._processes):
@@ -60,6 +74,13 @@ class Desktop(Session):
 
     def __init__(self, window_manager="openbox", accessibility=True):
         super().__init__("desktop-")
+        try:
+            self._start(window_manager, accessibility)
+        except BaseException:
+            self.close()  # nothing started is left behind
+            raise
+
+    def _start(self, window_manager, accessibility):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -73,9 +94,8 @@ class Desktop(Session):
         self.display = ":" + number
         os.environ["DISPLAY"] = self.display
         os.environ["XDG_RUNTIME_DIR"] = self.runtime
-        self.atspi = None
         if accessibility:
-            self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+            self._start_accessibility()
         if window_manager:
             self._spawn([window_manager])
             wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self._root_property("_NET_SUPPORTING_WM_CHECK"),
@@ -83,14 +103,6 @@ class Desktop(Session):
         # The first synthetic key on a new server can be lost while the keyboard
         # is being set up: spend it on a key that does nothing.
         self.key("shift")
-        if accessibility:
-            import pyatspi  # only once the bus is up
-            self.atspi = pyatspi
-
-    def _spawn(self, argv, **kwargs):
-        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
-        self._processes.append(process)
-        return process
 
     def _root_property(self, name):
         return subprocess.run(["xprop", "-root", name], capture_output=True, text=True).stdout

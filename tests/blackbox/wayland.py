@@ -13,10 +13,8 @@ Run scripts that use it inside `dbus-run-session` with Debian's python3 (it has 
 import os
 import re
 import shutil
-import struct
 import subprocess
 import tempfile
-import zlib
 
 from harness import Program, Session, wait_for
 
@@ -56,52 +54,18 @@ class Toplevel:
 
 
 class Screenshot:
-    """The whole output as the compositor drew it (the screenshooter's 8-bit RGB PNG), pixel by pixel."""
+    """The whole output as the compositor drew it (the screenshooter's PNG), pixel by pixel."""
 
     def __init__(self, png):
-        with open(png, "rb") as f:
-            data = f.read()
-        chunks, i = {}, 8
-        while i < len(data):
-            length, kind = struct.unpack(">I4s", data[i:i + 8])
-            chunks.setdefault(kind, []).append(data[i + 8:i + 8 + length])
-            i += 12 + length
-        self.width, self.height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"][0])
-        if (depth, colour, interlace) not in ((8, 2, 0), (8, 6, 0)):
-            raise ValueError(f"not an 8-bit RGB(A) PNG: {depth}, {colour}, {interlace}")
-        self._step = 3 if colour == 2 else 4
-        raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
-        stride = self.width * self._step
-        low, high = int.from_bytes(b"\x7f" * stride, "big"), int.from_bytes(b"\x80" * stride, "big")
-        rows, previous = [], bytes(stride)
-        for y in range(self.height):
-            start = y * (stride + 1)
-            kind, row = raw[start], raw[start + 1:start + 1 + stride]
-            if kind == 2:
-                # "Up", nearly every row of a screenshot: bytewise sums without carries, in one big integer.
-                a, b = int.from_bytes(row, "big"), int.from_bytes(previous, "big")
-                row = (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(stride, "big")
-            elif kind != 0:
-                row = bytearray(row)
-                for x in range(stride):
-                    left = row[x - self._step] if x >= self._step else 0
-                    up, corner = previous[x], previous[x - self._step] if x >= self._step else 0
-                    if kind == 1:
-                        row[x] = (row[x] + left) & 255
-                    elif kind == 3:
-                        row[x] = (row[x] + (left + up) // 2) & 255
-                    elif kind == 4:
-                        p = left + up - corner
-                        pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                        row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-                row = bytes(row)
-            rows.append(row)
-            previous = row
-        self._rows = rows
+        size = subprocess.run(["identify", "-format", "%w %h", png], capture_output=True, check=True).stdout
+        self.width, self.height = map(int, size.split())
+        self._rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+        if len(self._rgb) != self.width * self.height * 3:
+            raise ValueError(f"{png}: {len(self._rgb)} bytes for {self.width} x {self.height}")
 
     def pixel(self, x, y):
-        i = x * self._step
-        return tuple(self._rows[y][i:i + 3])
+        i = (y * self.width + x) * 3
+        return tuple(self._rgb[i:i + 3])
 
 
 class WaylandDesktop(Session):
@@ -133,20 +97,11 @@ class WaylandDesktop(Session):
                      f"--width={WIDTH}", f"--height={HEIGHT}", "--use-pixman", "--idle-time=0",
                      "--debug", f"--log={self.log}"])
         wait_for(lambda: self._scene_graph_ready(), what="weston")
-        self.atspi = None
         if accessibility:
-            self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-            import pyatspi  # only once the bus is up
-            self.atspi = pyatspi
+            self._start_accessibility()
 
     def _run(self, argv, **kwargs):
         return subprocess.run(argv, env={**os.environ, **self.environment}, timeout=10, **kwargs)
-
-    def _spawn(self, argv):
-        process = subprocess.Popen(argv, env={**os.environ, **self.environment}, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._processes.append(process)
-        return process
 
     def _scene_graph_ready(self):
         if self._processes[0].poll() is not None:
