@@ -264,6 +264,11 @@ class InstallStartRemove(unittest.TestCase):
         existed = {path for _, _, path in entries if os.path.lexists(path)}
         system_before = system_paths()
         deb = os.path.abspath(DEB)
+
+        def left():
+            """The package's paths that were not there before and are now."""
+            return [path for _, _, path in entries if path not in existed and os.path.lexists(path)]
+
         try:
             self.apt("install", deb)
             self.assertEqual(self.status(), "ii")
@@ -275,8 +280,7 @@ class InstallStartRemove(unittest.TestCase):
             left_after_remove = []
             if self.status() not in ("", "un"):
                 self.apt("remove", PACKAGE)
-                left_after_remove = [path for _, _, path in entries
-                                     if path not in existed and os.path.lexists(path)]
+                left_after_remove = left()
                 if self.status() not in ("", "un"):
                     self.apt("purge", PACKAGE)
             # Whatever the install pulled in goes too, so the system is as it was.
@@ -285,7 +289,7 @@ class InstallStartRemove(unittest.TestCase):
             if pulled:
                 self.apt("purge", *pulled)
         self.assertEqual(left_after_remove, [], "left behind by apt-get remove")
-        self.assertEqual([path for _, _, path in entries if path not in existed and os.path.lexists(path)], [])
+        self.assertEqual(left(), [])
         # Also what a maintainer script or a trigger might have made: new, and nobody's.
         self.assertEqual(unowned(system_paths() - system_before), [], "left behind by the package")
         self.assertIn(self.status(), ("", "un"))

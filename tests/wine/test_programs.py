@@ -206,6 +206,27 @@ class SymbolfillChecks(WindowChecks):
         self.assertEqual(self.app.refresh()["controls"][0]["text"], "\r\n" * 10, "Enter and Space do not press")
 
 
+def shown(line):
+    """A line as the list shows it: each control character but the tab as its control picture."""
+    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c != "\t" else c for c in line)
+
+
+def copied(line):
+    """A line as a copy out of the list gives it: as appended, but a NUL, which would end the clipboard's text."""
+    return line.replace("\0", "\u2400")
+
+
+SHORT_LINES = [f"line number {n} of the file" for n in range(1, 5001)]
+
+# Files whose lines must each stay a line of their own: (case, bytes, the lines as read).
+HOSTILE_LINES = [
+    ("a NUL inside a line", b"ab\0cd\r\nef\r\nlast\r\n", ["ab\0cd", "ef", "last"]),
+    ("a NUL line among LF lines", b"ab\0cd\nef\n\0\nlast\n", ["ab\0cd", "ef", "\0", "last"]),
+    ("NUL lines and other control characters", b"\0\n\x01\x1b[0m\tx\n\0\0\nend", ["\0", "\x01\x1b[0m\tx", "\0\0", "end"]),
+    ("a batch of 5 000 lines", "\r\n".join(SHORT_LINES).encode() + b"\r\n", SHORT_LINES),
+]
+
+
 class LetterfillChecks(WindowChecks):
     program = "letterfill"
 
@@ -268,29 +289,6 @@ class LetterfillChecks(WindowChecks):
         self.fill()
         self.assertEqual(self.app.read_list(), "one\ntwo\n")
 
-
-def shown(line):
-    """A line as the list shows it: each control character but the tab as its control picture."""
-    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c != "\t" else c for c in line)
-
-
-def copied(line):
-    """A line as a copy out of the list gives it: as appended, but a NUL, which would end the clipboard's text."""
-    return line.replace("\0", "\u2400")
-
-
-SHORT_LINES = [f"line number {n} of the file" for n in range(1, 5001)]
-
-# Files whose lines must each stay a line of their own: (case, bytes, the lines as read).
-HOSTILE_LINES = [
-    ("a NUL inside a line", b"ab\0cd\r\nef\r\nlast\r\n", ["ab\0cd", "ef", "last"]),
-    ("a NUL line among LF lines", b"ab\0cd\nef\n\0\nlast\n", ["ab\0cd", "ef", "\0", "last"]),
-    ("NUL lines and other control characters", b"\0\n\x01\x1b[0m\tx\n\0\0\nend", ["\0", "\x01\x1b[0m\tx", "\0\0", "end"]),
-    ("a batch of 5 000 lines", "\r\n".join(SHORT_LINES).encode() + b"\r\n", SHORT_LINES),
-]
-
-
-class LetterfillLineChecks(LetterfillChecks):
     def test_each_line_of_the_file_is_a_line_of_the_list(self):
         for case, data, lines in HOSTILE_LINES:
             with self.subTest(case=case):
@@ -304,7 +302,7 @@ class LetterfillLineChecks(LetterfillChecks):
                 self.assertEqual(self.app.read_list(), "".join(copied(line) + "\n" for line in lines))
 
 
-class LinesReadBack(unittest.TestCase):
+class LinesReadBack:
     """Lines of a list on the layer, read in-process: while a click's batch is pending, after it is
     shown, and after the user typed into the list (tests/wine/lines_check.cpp)."""
 
@@ -317,9 +315,7 @@ class LinesReadBack(unittest.TestCase):
         self.drive_c = SESSION.drive_c
         self.paths = {name: os.path.join(self.drive_c, name) for name in
                       ("f1.txt", "lines-pending.txt", "lines-later.txt")}
-        for path in self.paths.values():
-            if os.path.exists(path):
-                os.remove(path)
+        self.remove_files()
         self.app = None
 
     def start(self, batch):
@@ -331,6 +327,9 @@ class LinesReadBack(unittest.TestCase):
     def tearDown(self):
         if self.app:
             self.app.kill()
+        self.remove_files()
+
+    def remove_files(self):
         for path in self.paths.values():
             if os.path.exists(path):
                 os.remove(path)
@@ -412,13 +411,13 @@ class RandomfillChecks(WindowChecks):
 
 
 # One test class per program and architecture: Symbolfill_i686, Symbolfill_x86_64, ...
-for _checks in (SymbolfillChecks, LetterfillLineChecks, RandomfillChecks):
+for _checks in (SymbolfillChecks, LetterfillChecks, RandomfillChecks):
     for _arch in winebox.ARCHES:
         _name = f"{_checks.program.capitalize()}_{_arch}"
         globals()[_name] = type(_name, (_checks, ProgramTest), {"arch": _arch})
 for _arch in winebox.ARCHES:
-    globals()[f"LinesReadBack_{_arch}"] = type(f"LinesReadBack_{_arch}", (LinesReadBack,), {"arch": _arch})
-del LinesReadBack
+    globals()[f"LinesReadBack_{_arch}"] = type(f"LinesReadBack_{_arch}", (LinesReadBack, unittest.TestCase),
+                                               {"arch": _arch})
 
 
 if __name__ == "__main__":
