@@ -22,6 +22,9 @@ else()
   endif()
 endif()
 
+# What the packages are called; the installer adds "-setup" (cpack_project.cmake).
+set(FILL_PACKAGE_FILE_NAME fillprograms-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+
 # The readme of the zip and of the installed folder: UTF-8 with a byte-order mark
 # and CRLF line ends, which every Notepad reads.
 string(ASCII 239 187 191 FILL_UTF8_BOM)
@@ -59,7 +62,7 @@ function(fill_windows_cpack)
   set(CPACK_VERBATIM_VARIABLES ON) # the NSIS lines below keep their quotes and backslashes
   set(CPACK_PACKAGE_NAME fillprograms)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-  set(CPACK_PACKAGE_FILE_NAME fillprograms-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_PACKAGE_FILE_NAME ${FILL_PACKAGE_FILE_NAME})
   set(CPACK_PACKAGE_INSTALL_DIRECTORY "Fill programs")
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY fillprograms)
   set(CPACK_PROJECT_CONFIG_FILE ${FILL_WINDOWS_DIR}/cpack_project.cmake)
