@@ -11,7 +11,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import wait_for
+from harness import Desktop, wait_for
 from letterfill_case import LetterfillCase
 
 EXECUTABLE = sys.argv.pop(1)
@@ -30,10 +30,31 @@ def shown(data):
     return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c not in "\t\n" else c for c in data.decode())
 
 
+DESKTOP = None
+
+
+def setUpModule():
+    global DESKTOP
+    DESKTOP = Desktop()
+
+
+def tearDownModule():
+    DESKTOP.close()
+
+
 class HostileCase(LetterfillCase):
     """The program with typed text and a first batch in its list, before the hostile click."""
 
     executable = EXECUTABLE
+
+    # One desktop for the classes here: pyatspi stays with the first accessibility bus of a process.
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = DESKTOP
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
 
     def setUp(self):
         super().setUp()
@@ -61,6 +82,16 @@ class HostileCase(LetterfillCase):
         self.write(b"after\r\n")
         self.program.click(self.button)
         wait_for(lambda: self.listed() == listed + "after\n", timeout=10, what="a normal click after it")
+
+    def assert_endless_line_is_out_of_memory(self):
+        """A sparse file of 8 GB, one line of NUL bytes that never ends and no disk: the error box,
+        the list as it was, and the program running on."""
+        self.remove_f1()
+        with open(self.f1, "wb") as out:
+            out.truncate(8 << 30)
+        self.click_expecting_box("Out of memory.", timeout=60)
+        self.assertEqual(self.copied().decode(), self.before)
+        self.assert_runs_on(self.before)
 
 
 class HostileFiles(HostileCase):
@@ -110,13 +141,7 @@ class HostileFiles(HostileCase):
                 listed += "after\n"
 
     def test_a_file_larger_than_the_memory_allowed_is_out_of_memory(self):
-        # A sparse file of 8 GB: one line of NUL bytes that never ends, and no disk.
-        self.remove_f1()
-        with open(self.f1, "wb") as out:
-            out.truncate(8 << 30)
-        self.click_expecting_box("Out of memory.", timeout=60)
-        self.assertEqual(self.copied().decode(), self.before)
-        self.assert_runs_on(self.before)
+        self.assert_endless_line_is_out_of_memory()
 
     def test_more_lines_than_the_memory_allowed_is_out_of_memory_and_keeps_those_listed(self):
         self.write(b"line\n" * (8 << 20))  # 40 MB of short lines: each costs the box far more than its bytes
@@ -226,12 +251,7 @@ class MemoryGroup(HostileCase):
 
     def test_a_file_larger_than_the_groups_limit_is_out_of_memory(self):
         self.assertEqual(self.group_file("cgroup.procs").split(), [str(self.program.process.pid)])
-        self.remove_f1()
-        with open(self.f1, "wb") as out:
-            out.truncate(8 << 30)
-        self.click_expecting_box("Out of memory.", timeout=60)
-        self.assertEqual(self.copied().decode(), self.before)
-        self.assert_runs_on(self.before)
+        self.assert_endless_line_is_out_of_memory()
         self.assertEqual(self.group_figure(self.events, "oom_kill"), 0, "the kernel ended a process of the group")
         peak = self.group_figure(self.usage)
         self.assertLess(peak, MEMORY_GROUP_LIMIT)
