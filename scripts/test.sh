@@ -13,8 +13,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE blackbox) || status=1
-(cd build && ctest --output-on-failure -j "$jobs") || status=1
+(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE 'blackbox|wine') || status=1
+(cd build && ctest --output-on-failure -j "$jobs" -LE wine) || status=1
 
 # The Debian package, built as Debian builds its own: lintian, its contents, then
 # (as root) installed with apt, started from the menu under Xvfb, removed and purged.
@@ -49,7 +49,7 @@ fi
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
 scripts/build-windows.sh
 for arch in i686 x86_64; do cmake --build "build-win32-$arch" --target wine_checks; done
-/usr/bin/python3 tests/wine/test_programs.py || status=1
+ctest --test-dir build --output-on-failure -R '^wine_programs$' || status=1
 tests/wine/test_plain_cross_build.sh || status=1
 
 # The Windows packages, a zip and an installer per architecture, and the
@@ -58,5 +58,5 @@ tests/wine/test_plain_cross_build.sh || status=1
 for arch in i686 x86_64; do
   cmake --build "build-win32-$arch" --target package
 done
-/usr/bin/python3 tests/wine/test_installer.py || status=1
+ctest --test-dir build --output-on-failure -R '^wine_installer$' || status=1
 exit $status

@@ -1,9 +1,12 @@
 // What the process may still allocate on Linux: its address-space limit less
-// the address space it holds, and the memory the system can still give
-// (available memory and free swap).
+// the address space it holds, what its memory control group and the groups
+// above it leave, and the memory the system can still give (available memory
+// and free swap).
 
+#include "components/core/control_group.h"
 #include "components/core/memory_budget.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace components::memory {
 
@@ -71,11 +77,48 @@ std::uint64_t FromTheSystem()
     return found ? kib * 1024 : kUnlimited;
 }
 
+// A file of /proc or of a control group, whole; none where it cannot be read.
+std::optional<std::string> Contents(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    if (got < 0)
+        return std::nullopt;
+    return text;
+}
+
+// What the process's memory group and the groups above it leave. The groups
+// are found once, as a process does not change groups as it runs; but found
+// again while /proc cannot be read (no descriptor left), which bounds nothing.
+std::uint64_t WithinControlGroup()
+{
+    namespace cg = control_group;
+    static std::mutex lock;
+    static std::optional<cg::Groups> groups;
+    const std::lock_guard<std::mutex> held(lock);
+    if (!groups) {
+        const auto cgroup = Contents("/proc/self/cgroup");
+        const auto mountinfo = Contents("/proc/self/mountinfo");
+        if (!cgroup || !mountinfo)
+            return kUnlimited;
+        groups = cg::FindGroups(*cgroup, *mountinfo);
+    }
+    return groups->folders.empty() ? kUnlimited : cg::LeastLeft(*groups, Contents);
+}
+
 }  // namespace
 
 std::uint64_t Available()
 {
-    return std::min(Less(WithinAddressSpaceLimit(), kAddressSpaceReserve), Less(FromTheSystem(), kMemoryReserve));
+    const std::uint64_t memory = std::min(WithinControlGroup(), FromTheSystem());
+    return std::min(Less(WithinAddressSpaceLimit(), kAddressSpaceReserve), Less(memory, kMemoryReserve));
 }
 
 }  // namespace components::memory

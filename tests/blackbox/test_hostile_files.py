@@ -11,7 +11,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import wait_for
+from harness import Desktop, wait_for
 from letterfill_case import LetterfillCase
 
 EXECUTABLE = sys.argv.pop(1)
@@ -19,6 +19,8 @@ EXECUTABLE = sys.argv.pop(1)
 # The program alone runs under this address-space limit in the memory case: Qt
 # with the accessibility bridge starts in a quarter of it.
 ADDRESS_SPACE_LIMIT = 1 << 30
+# The memory control group's limit in the group case: a few times what Qt with the bridge holds.
+MEMORY_GROUP_LIMIT = 300 << 20
 NUL_FILE = b"ab\0cd\nef\n\0\nlast\n"
 LONG_LINE = b"w" * 300000
 
@@ -28,13 +30,31 @@ def shown(data):
     return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c not in "\t\n" else c for c in data.decode())
 
 
-class HostileFiles(LetterfillCase):
+DESKTOP = None
+
+
+def setUpModule():
+    global DESKTOP
+    DESKTOP = Desktop()
+
+
+def tearDownModule():
+    DESKTOP.close()
+
+
+class HostileCase(LetterfillCase):
+    """The program with typed text and a first batch in its list, before the hostile click."""
+
     executable = EXECUTABLE
 
-    def wrapper(self):
-        if "memory" in self._testMethodName:
-            return ("prlimit", f"--as={ADDRESS_SPACE_LIMIT}", "--")
-        return ()
+    # One desktop for the classes here: pyatspi stays with the first accessibility bus of a process.
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = DESKTOP
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
 
     def setUp(self):
         super().setUp()
@@ -54,6 +74,31 @@ class HostileFiles(LetterfillCase):
                                              check=True).stdout for which in ("clipboard", "primary"))
         self.assertEqual(primary, clipboard)
         return clipboard
+
+    def assert_runs_on(self, listed):
+        """The program is alive, the list holds `listed`, and a normal click works."""
+        self.assertIsNone(self.program.process.poll())
+        self.assertEqual(self.listed(), listed)
+        self.write(b"after\r\n")
+        self.program.click(self.button)
+        wait_for(lambda: self.listed() == listed + "after\n", timeout=10, what="a normal click after it")
+
+    def assert_endless_line_is_out_of_memory(self):
+        """A sparse file of 8 GB, one line of NUL bytes that never ends and no disk: the error box,
+        the list as it was, and the program running on."""
+        self.remove_f1()
+        with open(self.f1, "wb") as out:
+            out.truncate(8 << 30)
+        self.click_expecting_box("Out of memory.", timeout=60)
+        self.assertEqual(self.copied().decode(), self.before)
+        self.assert_runs_on(self.before)
+
+
+class HostileFiles(HostileCase):
+    def wrapper(self):
+        if "memory" in self._testMethodName:
+            return ("prlimit", f"--as={ADDRESS_SPACE_LIMIT}", "--")
+        return ()
 
     def inserted_while(self, action):
         """What the bus announces as inserted into the list while `action` runs, as (offset, text) pairs."""
@@ -77,14 +122,6 @@ class HostileFiles(LetterfillCase):
             atspi.Registry.deregisterEventListener(heard, "object:text-changed:insert")
         return events
 
-    def assert_runs_on(self, listed):
-        """The program is alive, the list holds `listed`, and a normal click works."""
-        self.assertIsNone(self.program.process.poll())
-        self.assertEqual(self.listed(), listed)
-        self.write(b"after\r\n")
-        self.program.click(self.button)
-        wait_for(lambda: self.listed() == listed + "after\n", timeout=10, what="a normal click after it")
-
     def test_what_is_not_a_regular_file_is_refused_at_once(self):
         server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.addCleanup(server.close)
@@ -104,13 +141,7 @@ class HostileFiles(LetterfillCase):
                 listed += "after\n"
 
     def test_a_file_larger_than_the_memory_allowed_is_out_of_memory(self):
-        # A sparse file of 8 GB: one line of NUL bytes that never ends, and no disk.
-        self.remove_f1()
-        with open(self.f1, "wb") as out:
-            out.truncate(8 << 30)
-        self.click_expecting_box("Out of memory.", timeout=60)
-        self.assertEqual(self.copied().decode(), self.before)
-        self.assert_runs_on(self.before)
+        self.assert_endless_line_is_out_of_memory()
 
     def test_more_lines_than_the_memory_allowed_is_out_of_memory_and_keeps_those_listed(self):
         self.write(b"line\n" * (8 << 20))  # 40 MB of short lines: each costs the box far more than its bytes
@@ -144,5 +175,90 @@ class HostileFiles(LetterfillCase):
                 self.assertEqual(self.copied(), copy_before + data)
                 self.assert_runs_on(before + shown(data))
 
+def memory_group_folder():
+    """The folder of this process's memory control group and the hierarchy's version (1 or 2), or why not."""
+    with open("/proc/self/cgroup") as f:
+        entries = [line.rstrip("\n").split(":", 2) for line in f]
+    v1 = [path for ident, controllers, path in entries if ident != "0" and "memory" in controllers.split(",")]
+    version, path = (1, v1[0]) if v1 else (2, next((p for i, c, p in entries if i == "0" and not c), None))
+    if path is None:
+        return None, "no memory control group"
+    with open("/proc/self/mountinfo") as f:
+        for line in f:
+            fields = line.split()
+            dash = fields.index("-")
+            kind, options = fields[dash + 1], fields[dash + 3].split(",")
+            if (kind, version) not in (("cgroup", 1), ("cgroup2", 2)) or (version == 1 and "memory" not in options):
+                continue
+            root, point = fields[3], fields[4].replace("\\040", " ")
+            if root == "/" or path == root or path.startswith(root + "/"):
+                return (point + path[len(root) if root != "/" else 0:]).rstrip("/"), version
+    return None, f"the memory hierarchy (cgroup v{version}) is not mounted where it shows this group"
+
+
+class MemoryGroup(HostileCase):
+    """letterfill in a memory control group of its own: the kernel ends a process past the group's
+    limit, and /proc/meminfo does not show the limit, so the program must read it itself."""
+
+    def wrapper(self):
+        folder, version = memory_group_folder()
+        if folder is None:
+            self.skipTest(version)
+        group = os.path.join(folder, f"letterfill-test-{os.getpid()}")
+        limit, self.usage = ("memory.limit_in_bytes", "memory.max_usage_in_bytes") if version == 1 else \
+            ("memory.max", "memory.peak")
+        try:
+            os.mkdir(group)
+        except OSError as e:
+            self.skipTest(f"no memory control group can be made under {folder}: {e}")
+        self.addCleanup(self.remove_group, group, folder)
+        try:
+            if version == 2 and not os.path.exists(os.path.join(group, limit)):
+                with open(os.path.join(folder, "cgroup.subtree_control"), "w") as f:
+                    f.write("+memory")
+            with open(os.path.join(group, limit), "w") as f:
+                f.write(str(MEMORY_GROUP_LIMIT))
+        except OSError as e:
+            self.skipTest(f"the memory control group {group} takes no limit: {e}")
+        self.group, self.events = group, "memory.oom_control" if version == 1 else "memory.events"
+        # The program is in the group from its first instruction: the shell joins it, then execs.
+        return ("sh", "-c", 'echo $$ > "$0" && exec "$@"', os.path.join(group, "cgroup.procs"))
+
+    def remove_group(self, group, parent):
+        """Once the program is closed: anything left in the group back to its parent, and the group gone."""
+        def removed():
+            with open(os.path.join(group, "cgroup.procs")) as f:
+                for pid in f.read().split():
+                    with open(os.path.join(parent, "cgroup.procs"), "w") as out:
+                        out.write(pid)
+            try:
+                os.rmdir(group)
+            except OSError:
+                return False
+            return True
+
+        wait_for(removed, timeout=10, what=f"{group} removed")
+
+    def group_file(self, name):
+        with open(os.path.join(self.group, name)) as f:
+            return f.read()
+
+    def group_figure(self, name, key=None):
+        text = self.group_file(name)
+        if key is None:
+            return int(text)
+        return next((int(line.split()[1]) for line in text.splitlines() if line.startswith(key + " ")), 0)
+
+    def test_a_file_larger_than_the_groups_limit_is_out_of_memory(self):
+        self.assertEqual(self.group_file("cgroup.procs").split(), [str(self.program.process.pid)])
+        self.assert_endless_line_is_out_of_memory()
+        self.assertEqual(self.group_figure(self.events, "oom_kill"), 0, "the kernel ended a process of the group")
+        peak = self.group_figure(self.usage)
+        self.assertLess(peak, MEMORY_GROUP_LIMIT)
+        print(f"\nmemory group: peak {peak >> 20} MiB of {MEMORY_GROUP_LIMIT >> 20} MiB", file=sys.stderr)
+
+
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    # 77 when every case run was skipped, so that CTest shows the suite as skipped, not passed.
+    result = unittest.main(verbosity=2, exit=False).result
+    sys.exit(1 if not result.wasSuccessful() else 77 if len(result.skipped) == result.testsRun else 0)

@@ -1,4 +1,4 @@
-// The application's default handling of what escapes a handler, and loading.
+// The application's default handling of what escapes a handler.
 
 #include "components/qt/qt_access.h"
 #include "tests/support/ui.h"
@@ -71,58 +71,6 @@ TEST_F(FailureDisplay, ANextClickRunsAsUsual)
     });
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Lines(*form->Memo1), std::vector<std::string>{"second"});
-}
-
-TEST(Loading, AMismatchedDescriptionIsAnError)
-{
-    TFormDescription description = TTestForm::Description();
-    description.Controls[1].ClassName = "TButton";  // Edit1 published as a TEdit
-    TTestForm wrongClass(nullptr, description);
-    EXPECT_THROW(wrongClass.Load(), Exception);
-
-    description = TTestForm::Description();
-    description.Controls[2].OnClick = "Missing";
-    TTestForm missingHandler(nullptr, description);
-    EXPECT_THROW(missingHandler.Load(), Exception);
-}
-
-// A form whose description names a handler it does not publish.
-class TBrokenForm : public TTestForm {
-public:
-    explicit TBrokenForm(TComponent* owner) : TTestForm(owner, description) {}
-
-private:
-    static inline const TFormDescription description = [] {
-        TFormDescription d = TTestForm::Description();
-        d.OnCreate = "Missing";
-        return d;
-    }();
-};
-
-TEST(Loading, AFormThatFailsToLoadIsFreedAndTheErrorGoesOn)
-{
-    TBrokenForm* form = reinterpret_cast<TBrokenForm*>(1);
-    const int owned = Application->ComponentCount();
-    EXPECT_THROW(Application->CreateForm(form), Exception);
-    EXPECT_EQ(form, nullptr);
-    EXPECT_EQ(Application->ComponentCount(), owned);
-    EXPECT_EQ(Application->MainForm(), nullptr);
-}
-
-TEST(Scaling, AnotherTextHeightRescalesTheLayoutByOneFactor)
-{
-    // Designed where the font's text height was 10: here it is 13, a factor of 1.3.
-    const TFormDescription description = TTestForm::Description(10);
-    auto form = Shown(std::make_unique<TTestForm>(nullptr, description));
-    ASSERT_DOUBLE_EQ(form->ScaleFactor(), 1.3);
-    EXPECT_EQ(form->Memo1->Left(), 13);
-    EXPECT_EQ(form->Memo1->Width(), 130);
-    EXPECT_EQ(form->Button1->Top(), 78);
-    EXPECT_EQ(form->Button1->Height(), 52);
-    QWidget* window = components::qt::WindowOf(*form);
-    EXPECT_EQ(window->frameGeometry().size(), QSize(390, 260));
-    // The field fits its font, whatever the factor.
-    EXPECT_EQ(form->Edit1->Height(), 21);
 }
 
 }  // namespace

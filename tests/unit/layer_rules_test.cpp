@@ -1,5 +1,5 @@
 // The layer's text rules: the error box's full stop, the application title,
-// and how appended lines join the text already in a list.
+// and how a text in the ANSI code page is turned into what the toolkit shows.
 
 #include "components/core/forms.h"
 #include "components/core/text_encoding.h"

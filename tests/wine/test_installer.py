@@ -291,6 +291,8 @@ del _checks, _arch
 
 
 if __name__ == "__main__":
+    winebox.exit_unless_any_built([package(arch, suffix) for arch in winebox.ARCHES for suffix in (".zip", "-setup.exe")],
+                                  "the Windows packages (the package target of a Windows build)")
     started_at = time.monotonic()
     result = unittest.main(exit=False, verbosity=2).result
     failed = len(result.failures) + len(result.errors)

@@ -421,6 +421,8 @@ for _arch in winebox.ARCHES:
 
 
 if __name__ == "__main__":
+    winebox.exit_unless_any_built([winebox.executable(arch, program) for arch in winebox.ARCHES
+                                   for program in winebox.PROGRAMS], "the Windows builds (scripts/build-windows.sh)")
     result = unittest.main(exit=False, verbosity=2).result
     failed = len(result.failures) + len(result.errors)
     print(f"wine: {result.testsRun - failed} passed, {failed} failed")

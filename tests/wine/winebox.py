@@ -9,6 +9,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -32,6 +33,14 @@ def executable(arch, program):
 def test_executable(arch, name):
     """A program of tests/wine, built on request (the wine_checks target)."""
     return os.path.join(build_dir(arch), "tests", "wine", f"{name}.exe")
+
+
+def exit_unless_any_built(paths, what):
+    """Ends the run as skipped (status 77, which CTest is told of) where none of paths is built: then
+    there is nothing to test. Where some are, those missing fail their cases."""
+    if not any(os.path.exists(path) for path in paths):
+        print(f"{what}: none built, skipped")
+        sys.exit(77)
 
 
 def windows_path(unix_path):
