@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
 scripts/install-deps.sh
-scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DFILL_TESTS=OFF
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DFILL_BENCH=ON
 b=build-bench
 
 # An X server of its own, with no window manager: the windows are the root's children.

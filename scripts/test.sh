@@ -6,15 +6,21 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-scripts/build.sh build
-scripts/build.sh build-sanitize -DFILL_SANITIZE=ON -DFILL_BENCH=OFF
+# run.sh's build first, as a user who ran a program before the tests has it: the
+# tests' configuration over it builds every test, and nothing is left to build.
+scripts/run.sh --build-only
+scripts/build.sh build -DFILL_TESTS=ON -DFILL_BENCH=ON
+if ! grep -qx 'FILL_TESTS:BOOL=ON' build/CMakeCache.txt || [ -n "$(ninja -C build -n | grep -v '^ninja: ')" ]; then
+  echo "build/: the tests are not configured, or not all built"; exit 1
+fi
+scripts/build.sh build-sanitize -DFILL_SANITIZE=ON -DFILL_TESTS=ON
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE blackbox) || status=1
-(cd build && ctest --output-on-failure -j "$jobs") || status=1
+(cd build-sanitize && ctest --no-tests=error --output-on-failure -j "$jobs" -LE blackbox) || status=1
+(cd build && ctest --no-tests=error --output-on-failure -j "$jobs") || status=1
 
 # The Debian package, built as Debian builds its own: lintian, its contents, then
 # (as root) installed with apt, started from the menu under Xvfb, removed and purged.
@@ -50,7 +56,7 @@ fi
 scripts/build-windows.sh
 for arch in i686 x86_64; do cmake --build "build-win32-$arch" --target wine_checks; done
 /usr/bin/python3 tests/wine/test_programs.py || status=1
-tests/wine/test_plain_cross_build.sh || status=1
+tests/build/test_plain_builds.sh || status=1
 
 # The Windows packages, a zip and an installer per architecture, and the
 # installers under Wine: silent install, shortcuts started, silent uninstall
