@@ -26,6 +26,8 @@ status=0
 # (as root) installed with apt, started from the menu under Xvfb, removed and purged.
 deb=$(scripts/build-deb.sh)
 dbus-run-session -- /usr/bin/python3 tests/package/test_package.py "$deb" || status=1
+# Built twice, elsewhere, in other time zones and umasks: the same bytes.
+tests/package/test_reproducible.sh deb || status=1
 
 # The text-file line reader's fuzz target (libFuzzer, so clang, in a build of its
 # own): a short run against its model. fuzz/CMakeLists.txt gives a longer one.
@@ -65,4 +67,5 @@ for arch in i686 x86_64; do
   cmake --build "build-win32-$arch" --target package
 done
 /usr/bin/python3 tests/wine/test_installer.py || status=1
+tests/package/test_reproducible.sh windows x86_64 || status=1
 exit $status
