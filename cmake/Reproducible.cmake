@@ -65,7 +65,7 @@ else()
   set(FILL_SOURCE_DATE_EPOCH ${FILL_RELEASE_EPOCH})
 endif()
 
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.;-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
 
 if(WIN32)
   # A PE header holds the link time unless told otherwise.

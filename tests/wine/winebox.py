@@ -7,8 +7,8 @@ and a probe cross-built from probe.cpp that reads windows from inside Wine (WM_G
 import json
 import os
 import shutil
-import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -16,6 +16,8 @@ from Xlib import X, display as xdisplay
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from xserver import start_xvfb, stop, wait_for  # noqa: E402
 PROGRAMS = ("symbolfill", "letterfill", "randomfill")
 ARCHES = ("i686", "x86_64")
 
@@ -45,11 +47,11 @@ class Session:
         self.dir = tempfile.mkdtemp(prefix="wine-tests-")
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
-        self._xvfb, number = self._start_xvfb()
-        self.env = dict(os.environ, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime,
+        self._xvfb, display = start_xvfb()
+        self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime,
                         WINEPREFIX=os.path.join(self.dir, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8")
-        self.display = xdisplay.Display(f":{number}")
+        self.display = xdisplay.Display(display)
         self.log = open(os.path.join(self.dir, "wine.log"), "wb")
         self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
         try:
@@ -62,17 +64,6 @@ class Session:
         except BaseException:
             self.close()
             raise
-
-    def _start_xvfb(self):
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        return xvfb, number
 
     def _make_prefix(self):
         self.run(["wineboot", "-i"], timeout=240)
@@ -144,8 +135,7 @@ class Session:
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.display.close()
-        self._xvfb.send_signal(signal.SIGTERM)
-        self._xvfb.wait(timeout=30)
+        stop(self._xvfb)
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
