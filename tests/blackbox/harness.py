@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import xserver  # noqa: E402
 from xserver import settled, start_xvfb, wait_for  # noqa: E402,F401
 
 # How long a wait may take: long enough for a loaded machine, short of the suite's ctest limit.
@@ -94,10 +95,10 @@ class Desktop(Session):
         return Program(self, executable, home=home, env=env, wrapper=wrapper)
 
     def key(self, *keys):
-        subprocess.run(["xdotool", "key", "--delay", "30", *keys], check=True)
+        xserver.key(*keys)
 
     def click_at(self, x, y):
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        xserver.click_at(x, y)
 
     def pixel(self, x, y):
         """The colour on screen at x, y, as (red, green, blue)."""

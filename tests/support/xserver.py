@@ -51,6 +51,18 @@ def start_xvfb():
     return xvfb, ":" + number
 
 
+def key(*keys, env=None, delay=30):
+    """Real key presses (xdotool names: "ctrl+c", "Return"), one after the other."""
+    subprocess.run(["xdotool", "key", "--delay", str(delay), *keys], env=env, check=True, timeout=60,
+                   stdout=subprocess.DEVNULL)
+
+
+def click_at(x, y, env=None):
+    """A left click with the real pointer at x, y on the screen."""
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True, timeout=60,
+                   stdout=subprocess.DEVNULL)
+
+
 def stop(process, timeout=30):
     if process.poll() is None:
         process.terminate()

@@ -17,7 +17,8 @@ from Xlib import X, display as xdisplay
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
-from xserver import start_xvfb, stop, wait_for  # noqa: E402
+import xserver  # noqa: E402
+from xserver import settled, start_xvfb, stop, wait_for  # noqa: E402,F401
 PROGRAMS = ("symbolfill", "letterfill", "randomfill")
 ARCHES = ("i686", "x86_64")
 
@@ -98,12 +99,14 @@ class Session:
     def tool(self, *args, **kwargs):
         return subprocess.run(args, env=self.env, check=True, capture_output=True, timeout=30, **kwargs).stdout
 
+    # Wine takes input in its own time: a short pause after each lets it keep pace.
+    # What the input did is read back with a wait (settled, wait_for), never after a pause alone.
     def key(self, *keys):
-        self.tool("xdotool", "key", "--delay", "40", *keys)
+        xserver.key(*keys, env=self.env, delay=40)
         time.sleep(0.15)
 
-    def click(self, x, y):
-        self.tool("xdotool", "mousemove", str(x), str(y), "click", "1")
+    def click_at(self, x, y):
+        xserver.click_at(x, y, env=self.env)
         time.sleep(0.2)
 
     def type(self, text):
@@ -170,7 +173,7 @@ class Program:
         return ox + x, oy + y
 
     def click(self, index):
-        self.session.click(*self.point(index))
+        self.session.click_at(*self.point(index))
 
     def focused(self):
         return [i for i, c in enumerate(self.refresh()["controls"]) if c["focused"]]
