@@ -13,9 +13,13 @@ arch=${2:-}
 work="$root/build-repro-$kind$arch"
 rm -rf "$work"
 mkdir -p "$work"
-# The second build on another file system where there is one (a tmpfs), which
-# lists a folder's files in another order than the first's.
-elsewhere=$(mktemp -d -p "$([ -w /dev/shm ] && echo /dev/shm || echo "$work")" fill-repro.XXXXXX)
+# The Windows packages' second build on another file system where there is one
+# (a tmpfs), which lists a folder's files in another order than the first's. The
+# .deb's stays on the tree's: CPack adds the sizes of its folders, which depend
+# on the file system, into the Installed-Size field.
+other_fs=$work
+[ "$kind" = windows ] && [ -w /dev/shm ] && other_fs=/dev/shm
+elsewhere=$(mktemp -d -p "$other_fs" fill-repro.XXXXXX)
 trap 'rm -rf "$work" "$elsewhere"' EXIT
 mkdir -p "$elsewhere/source"
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
