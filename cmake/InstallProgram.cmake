@@ -10,35 +10,9 @@ set(FILL_APPSTREAM_ID_PREFIX example.c_seed_aad43d03)
 set(FILL_SCREENSHOT_BASE_URL "" CACHE STRING
     "Web address where the README's docs/ folder is published, for the screenshots in the AppStream metadata (empty: none)")
 
-# The changelog's newest entry names the version and the release date that the
-# metadata states; the project's version has to agree with it.
-function(fill_read_changelog)
-  file(STRINGS ${FILL_LINUX_DATA}/changelog lines ENCODING UTF-8)
-  list(GET lines 0 first)
-  string(REGEX MATCH "\\(([^)]*)\\)" _ "${first}")
-  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "packaging/linux/changelog is at ${CMAKE_MATCH_1}, the project at ${PROJECT_VERSION}")
-  endif()
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
-      set(day ${CMAKE_MATCH_1})
-      set(year ${CMAKE_MATCH_3})
-      set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-      list(FIND months ${CMAKE_MATCH_2} month)
-      math(EXPR month "${month} + 1")
-      string(REGEX REPLACE "^(.)$" "0\\1" month ${month})
-      string(REGEX REPLACE "^(.)$" "0\\1" day ${day})
-      set(FILL_RELEASE_DATE "${year}-${month}-${day}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  message(FATAL_ERROR "packaging/linux/changelog: no trailer line with a date")
-endfunction()
-
 if(NOT WIN32)
   find_program(FILL_IMAGEMAGICK_CONVERT convert REQUIRED)
   find_program(FILL_GZIP gzip REQUIRED)
-  fill_read_changelog()
 endif()
 
 # A file compressed as Debian installs its documentation: gzip -9n, with no

@@ -9,19 +9,6 @@ set(CMAKE_INSTALL_BINDIR .)
 set(FILL_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging/windows)
 cmake_path(NORMAL_PATH FILL_WINDOWS_DIR)
 
-# Each packaging of the same executables gives the same bytes: the zip's entries
-# carry this time (SOURCE_DATE_EPOCH, else the last commit's), the installer none.
-# The executables themselves carry their link time.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(FILL_PACKAGE_EPOCH $ENV{SOURCE_DATE_EPOCH})
-else()
-  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE FILL_PACKAGE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(NOT FILL_PACKAGE_EPOCH MATCHES "^[0-9]+$")
-    set(FILL_PACKAGE_EPOCH 315532800) # 1980-01-01, the first time a zip can hold
-  endif()
-endif()
-
 # What the packages are called; the installer adds "-setup" (cpack_project.cmake).
 set(FILL_PACKAGE_FILE_NAME fillprograms-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 
@@ -65,8 +52,8 @@ function(fill_windows_cpack)
   set(CPACK_PACKAGE_FILE_NAME ${FILL_PACKAGE_FILE_NAME})
   set(CPACK_PACKAGE_INSTALL_DIRECTORY "Fill programs")
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY fillprograms)
-  set(CPACK_PROJECT_CONFIG_FILE ${FILL_WINDOWS_DIR}/cpack_project.cmake)
-  set(CPACK_FILL_EPOCH ${FILL_PACKAGE_EPOCH})
+  set(CPACK_FILL_PROJECT_CONFIG ${FILL_WINDOWS_DIR}/cpack_project.cmake)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${FILL_WINDOWS_DIR}/cpack_uninstall_lists.cmake)
 
   # The installer: our script in place of CPack's template, read as UTF-8.
   set(CPACK_MODULE_PATH ${FILL_WINDOWS_DIR})

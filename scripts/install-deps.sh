@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev googletest
   clang libclang-rt-14-dev
-  dpkg-dev lintian desktop-file-utils appstream man-db python3-gi
+  dpkg-dev lintian desktop-file-utils appstream man-db python3-gi diffoscope-minimal
   fonts-wine
   xvfb xauth xdotool xclip x11-utils openbox imagemagick libx11-dev libxdamage-dev
   dbus dbus-x11 at-spi2-core python3-pyatspi

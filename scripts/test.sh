@@ -6,20 +6,28 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-scripts/build.sh build
-scripts/build.sh build-sanitize -DFILL_SANITIZE=ON -DFILL_BENCH=OFF
+# run.sh's build first, as a user who ran a program before the tests has it: the
+# tests' configuration over it builds every test, and nothing is left to build.
+scripts/run.sh --build-only
+scripts/build.sh build -DFILL_TESTS=ON -DFILL_BENCH=ON
+if ! grep -qx 'FILL_TESTS:BOOL=ON' build/CMakeCache.txt || [ -n "$(ninja -C build -n | grep -v '^ninja: ')" ]; then
+  echo "build/: the tests are not configured, or not all built"; exit 1
+fi
+scripts/build.sh build-sanitize -DFILL_SANITIZE=ON -DFILL_TESTS=ON
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE 'blackbox|wine') || status=1
-(cd build && ctest --output-on-failure -j "$jobs" -LE wine) || status=1
+(cd build-sanitize && ctest --no-tests=error --output-on-failure -j "$jobs" -LE 'blackbox|wine') || status=1
+(cd build && ctest --no-tests=error --output-on-failure -j "$jobs" -LE wine) || status=1
 
 # The Debian package, built as Debian builds its own: lintian, its contents, then
 # (as root) installed with apt, started from the menu under Xvfb, removed and purged.
 deb=$(scripts/build-deb.sh)
 dbus-run-session -- /usr/bin/python3 tests/package/test_package.py "$deb" || status=1
+# Built twice, elsewhere, in other time zones and umasks: the same bytes.
+tests/package/test_reproducible.sh deb || status=1
 
 # The text-file line reader's fuzz target (libFuzzer, so clang, in a build of its
 # own): a short run against its model. fuzz/CMakeLists.txt gives a longer one.
@@ -49,8 +57,8 @@ fi
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
 scripts/build-windows.sh
 for arch in i686 x86_64; do cmake --build "build-win32-$arch" --target wine_checks; done
-ctest --test-dir build --output-on-failure -R '^wine_programs$' || status=1
-tests/wine/test_plain_cross_build.sh || status=1
+ctest --test-dir build --no-tests=error --output-on-failure -R '^wine_programs$' || status=1
+tests/build/test_plain_builds.sh || status=1
 
 # The Windows packages, a zip and an installer per architecture, and the
 # installers under Wine: silent install, shortcuts started, silent uninstall
@@ -58,5 +66,6 @@ tests/wine/test_plain_cross_build.sh || status=1
 for arch in i686 x86_64; do
   cmake --build "build-win32-$arch" --target package
 done
-ctest --test-dir build --output-on-failure -R '^wine_installer$' || status=1
+ctest --test-dir build --no-tests=error --output-on-failure -R '^wine_installer$' || status=1
+tests/package/test_reproducible.sh windows x86_64 || status=1
 exit $status

@@ -9,23 +9,16 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
-import time
 import unittest
 
-DEFAULT_TIMEOUT = 20.0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import xserver  # noqa: E402
+from xserver import settled, start_xvfb, wait_for  # noqa: E402,F401
 
-
-def wait_for(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
-    """Polls until condition() returns something true, and returns it."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out waiting for {what}")
-        time.sleep(interval)
+# How long a wait may take: long enough for a loaded machine, short of the suite's ctest limit.
+DEFAULT_TIMEOUT = 60.0
 
 
 class Session:
@@ -81,17 +74,8 @@ class Desktop(Session):
             raise
 
     def _start(self, window_manager, accessibility):
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
+        xvfb, self.display = start_xvfb()
         self._processes.append(xvfb)
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
         os.environ["DISPLAY"] = self.display
         os.environ["XDG_RUNTIME_DIR"] = self.runtime
         if accessibility:
@@ -111,10 +95,10 @@ class Desktop(Session):
         return Program(self, executable, home=home, env=env, wrapper=wrapper)
 
     def key(self, *keys):
-        subprocess.run(["xdotool", "key", "--delay", "30", *keys], check=True)
+        xserver.key(*keys)
 
     def click_at(self, x, y):
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        xserver.click_at(x, y)
 
     def pixel(self, x, y):
         """The colour on screen at x, y, as (red, green, blue)."""

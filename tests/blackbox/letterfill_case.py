@@ -6,7 +6,7 @@ import os
 import shutil
 import tempfile
 
-from harness import ProgramTestCase, wait_for
+from harness import DEFAULT_TIMEOUT, ProgramTestCase, wait_for
 
 CAPTION = "Буквы"
 TITLE = "letterfill"  # the error box's: the program file's name
@@ -44,10 +44,10 @@ class LetterfillCase(ProgramTestCase):
     def error_box(self):
         return next((w for w in self.program.windows() if w.name == TITLE), None)
 
-    def click_expecting_box(self, message, timeout=10):
+    def click_expecting_box(self, message, timeout=DEFAULT_TIMEOUT):
         """A click that shows the error box with message; the box closed with its OK."""
         self.program.click(self.button)
         box = wait_for(self.error_box, timeout=timeout, what="the error box")
         self.assertIn(message, [c.name for c in self.program.controls(box)])
         self.desktop.key("Return")  # OK holds the box's focus
-        wait_for(lambda: self.error_box() is None, timeout=5, what="the box to close")
+        wait_for(lambda: self.error_box() is None, what="the box to close")

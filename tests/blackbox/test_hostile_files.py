@@ -60,18 +60,29 @@ class HostileCase(LetterfillCase):
         super().setUp()
         # What the list holds before the hostile click: typed text, and a batch.
         self.desktop.key(*"typed")
-        wait_for(lambda: self.listed() == "typed", timeout=5, what="the typed text")
+        wait_for(lambda: self.listed() == "typed", what="the typed text")
         self.write(b"first\n")
         self.program.click(self.button)
         self.before = "typed\nfirst\n"
-        wait_for(lambda: self.listed() == self.before, timeout=5, what="the first batch")
+        wait_for(lambda: self.listed() == self.before, what="the first batch")
 
     def copied(self):
         """The whole list as a copy carries it: the clipboard, and the selection that a middle click pastes."""
+        # Both selections first hold a text of the test's own, so that what is read
+        # back is the copy once the program has made it, not what was there before.
+        unread = b"\0unread"
+        for which in ("clipboard", "primary"):
+            subprocess.run(["xclip", "-i", "-selection", which], input=unread, check=True, timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.program.click(self.memo)
         self.desktop.key("ctrl+a", "ctrl+c")
-        clipboard, primary = (subprocess.run(["xclip", "-o", "-selection", which], capture_output=True, timeout=10,
-                                             check=True).stdout for which in ("clipboard", "primary"))
+
+        def read(which):
+            out = subprocess.run(["xclip", "-o", "-selection", which], capture_output=True, timeout=30)
+            return out.stdout if out.returncode == 0 and out.stdout != unread else None
+
+        clipboard = wait_for(lambda: read("clipboard"), what="the copy on the clipboard")
+        primary = wait_for(lambda: read("primary"), what="the selection")
         self.assertEqual(primary, clipboard)
         return clipboard
 
@@ -81,7 +92,7 @@ class HostileCase(LetterfillCase):
         self.assertEqual(self.listed(), listed)
         self.write(b"after\r\n")
         self.program.click(self.button)
-        wait_for(lambda: self.listed() == listed + "after\n", timeout=10, what="a normal click after it")
+        wait_for(lambda: self.listed() == listed + "after\n", what="a normal click after it")
 
     def assert_endless_line_is_out_of_memory(self):
         """A sparse file of 8 GB, one line of NUL bytes that never ends and no disk: the error box,
@@ -89,7 +100,7 @@ class HostileCase(LetterfillCase):
         self.remove_f1()
         with open(self.f1, "wb") as out:
             out.truncate(8 << 30)
-        self.click_expecting_box("Out of memory.", timeout=60)
+        self.click_expecting_box("Out of memory.", timeout=120)
         self.assertEqual(self.copied().decode(), self.before)
         self.assert_runs_on(self.before)
 
@@ -113,9 +124,15 @@ class HostileFiles(HostileCase):
         atspi.Registry.registerEventListener(heard, "object:text-changed:insert")
         try:
             action()
-            # The announcement comes with the lines, which the caller has waited for; let it arrive.
+            # The announcement travels the bus on its own, and may come after the lines
+            # the caller has waited for: dispatch until it is in, then whatever else came.
             context = GLib.MainContext.default()
-            wait_for(lambda: events or context.iteration(False), timeout=5, what="the insertion announced")
+
+            def heard_so_far():
+                context.iteration(False)
+                return events
+
+            wait_for(heard_so_far, what="the insertion announced")
             while context.iteration(False):
                 pass
         finally:
@@ -135,7 +152,7 @@ class HostileFiles(HostileCase):
             with self.subTest(what):
                 self.remove_f1()
                 make()
-                self.click_expecting_box("File access denied.", timeout=5)
+                self.click_expecting_box("File access denied.")
                 self.assertEqual(self.listed(), listed, "nothing appended")
                 self.assert_runs_on(listed)
                 listed += "after\n"
@@ -145,7 +162,7 @@ class HostileFiles(HostileCase):
 
     def test_more_lines_than_the_memory_allowed_is_out_of_memory_and_keeps_those_listed(self):
         self.write(b"line\n" * (8 << 20))  # 40 MB of short lines: each costs the box far more than its bytes
-        self.click_expecting_box("Out of memory.", timeout=60)
+        self.click_expecting_box("Out of memory.", timeout=120)
         # The lines appended before the failure are listed below what was there.
         listed = self.listed()
         self.assertTrue(listed.startswith(self.before + "line\n"), listed[:40])
@@ -166,7 +183,7 @@ class HostileFiles(HostileCase):
 
                 def click():
                     self.program.click(self.button)
-                    wait_for(lambda: self.listed() == before + shown(data), timeout=10, what="the lines on the bus")
+                    wait_for(lambda: self.listed() == before + shown(data), what="the lines on the bus")
 
                 # A screen reader gets every line, a control character as its picture, and is
                 # told of them where they went.

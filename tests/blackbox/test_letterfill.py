@@ -34,40 +34,40 @@ class LettersWindow(LetterfillCase):
         # CR LF lines: ASCII, Windows-1251 ("Два"), an empty one, UTF-8 ("Три"), and a last with no line end.
         batch = "one\nДва\n\nТри\nlast\n"
         self.program.click(self.button)
-        wait_for(lambda: self.listed() == batch, timeout=5, what="the file's lines")
+        wait_for(lambda: self.listed() == batch, what="the file's lines")
         self.program.click(self.button)
-        wait_for(lambda: self.listed() == batch * 2, timeout=5, what="a second batch below the first")
+        wait_for(lambda: self.listed() == batch * 2, what="a second batch below the first")
 
     def test_a_changed_file_lists_its_new_content(self):
         self.program.click(self.button)
-        wait_for(lambda: self.listed().endswith("last\n"), timeout=5, what="the first batch")
+        wait_for(lambda: self.listed().endswith("last\n"), what="the first batch")
         first = self.listed()
         self.write(b"changed\n\x1aignored\n")
         self.program.click(self.button)
-        wait_for(lambda: self.listed() == first + "changed\n", timeout=5, what="the new content")
+        wait_for(lambda: self.listed() == first + "changed\n", what="the new content")
 
     def test_a_missing_file_shows_the_error_box_and_the_program_runs_on(self):
         os.remove(self.f1)
         self.program.click(self.button)
-        box = wait_for(self.error_box, timeout=5, what="the error box")
+        box = wait_for(self.error_box, what="the error box")
         controls = self.program.controls(box)
         texts = [c.name for c in controls if c.getRoleName() == "label"]
         self.assertIn("File not found.", texts)
         ok = [c for c in controls if c.getRoleName() == "push button"]
         self.assertEqual([b.name for b in ok], ["OK"])
         self.program.click(ok[0])
-        wait_for(lambda: self.error_box() is None, timeout=5, what="the box to close")
+        wait_for(lambda: self.error_box() is None, what="the box to close")
         self.assertEqual(self.listed(), "", "nothing appended")
         # Running on: the next click, with the file back, lists it.
         self.write(b"back\r\n")
         self.program.click(self.button)
-        wait_for(lambda: self.listed() == "back\n", timeout=5, what="the file's line after the failure")
+        wait_for(lambda: self.listed() == "back\n", what="the file's line after the failure")
         self.assertIsNone(self.program.process.poll())
 
     def test_a_folder_in_the_files_place_is_access_denied(self):
         os.remove(self.f1)
         os.mkdir(self.f1)
-        self.click_expecting_box("File access denied.", timeout=5)
+        self.click_expecting_box("File access denied.")
         self.assertEqual(self.listed(), "")
 
     def test_alt_f4_ends_the_program(self):

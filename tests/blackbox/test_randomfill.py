@@ -2,10 +2,9 @@
 
 import re
 import sys
-import time
 import unittest
 
-from harness import ProgramTestCase, wait_for
+from harness import ProgramTestCase, settled, wait_for
 
 EXECUTABLE = sys.argv.pop(1)
 CAPTION = "Случайные числа"
@@ -27,7 +26,7 @@ class RandomNumbersWindow(ProgramTestCase):
     def click_for(self, count):
         """Clicks the button and returns the list's lines once it holds `count`."""
         self.program.click(self.button)
-        wait_for(lambda: len(self.lines()) >= count, timeout=5, what=f"{count} lines")
+        wait_for(lambda: len(self.lines()) >= count, what=f"{count} lines")
         return self.lines()
 
     def test_opens_as_designed(self):
@@ -40,10 +39,12 @@ class RandomNumbersWindow(ProgramTestCase):
         self.assertIn("Icon (32 x 32)", self.program.x_property(CAPTION, "_NET_WM_ICON"))
 
     def test_colours_on_screen(self):
-        time.sleep(0.2)  # the first paint
+        # Each point once the first paint has reached it.
         x, y, w, h = self.program.extents(self.memo)
-        self.assertEqual(self.desktop.pixel(x - 10, y + 10), (192, 220, 192))  # the window's money green
-        self.assertEqual(self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255))
+        self.assertEqual(settled(lambda: self.desktop.pixel(x - 10, y + 10), (192, 220, 192)),
+                         (192, 220, 192))  # the window's money green
+        self.assertEqual(settled(lambda: self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255)),
+                         (255, 255, 255))
 
     def test_each_click_adds_ten_whole_numbers_below_the_last(self):
         self.program.set_text(self.memo, "typed")
@@ -64,7 +65,7 @@ class RandomNumbersWindow(ProgramTestCase):
         self.desktop.key("Tab")
         wait_for(lambda: self.program.is_focused(self.button), what="focus on the button")
         self.desktop.key("space")
-        wait_for(lambda: len(self.lines()) == 10, timeout=5, what="ten lines")
+        wait_for(lambda: len(self.lines()) == 10, what="ten lines")
 
     def test_alt_f4_ends_the_program(self):
         self.desktop.key("alt+F4")

@@ -1,10 +1,9 @@
 """symbolfill as a user drives it: X input in, the accessibility bus out."""
 
 import sys
-import time
 import unittest
 
-from harness import Desktop, ProgramTestCase, wait_for
+from harness import Desktop, ProgramTestCase, settled, wait_for
 
 EXECUTABLE = sys.argv.pop(1)
 CAPTION = "Символы"
@@ -33,12 +32,13 @@ class SymbolsWindow(ProgramTestCase):
         self.assertIn("Icon (32 x 32)", self.program.x_property(CAPTION, "_NET_WM_ICON"))
 
     def test_colours_on_screen(self):
-        time.sleep(0.2)  # the first paint
+        # Each point once the first paint has reached it.
         x, y, w, h = self.program.extents(self.memo)
-        self.assertEqual(self.desktop.pixel(x - 10, y + 10), (0, 128, 128))   # the window's teal
-        self.assertEqual(self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255))  # the list's white
+        self.assertEqual(settled(lambda: self.desktop.pixel(x - 10, y + 10), (0, 128, 128)), (0, 128, 128))  # teal
+        self.assertEqual(settled(lambda: self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255)),
+                         (255, 255, 255))  # the list's white
         x, y, w, h = self.program.extents(self.edits[2])
-        self.assertEqual(self.desktop.pixel(x + w - 6, y + h // 2), (255, 255, 255))
+        self.assertEqual(settled(lambda: self.desktop.pixel(x + w - 6, y + h // 2), (255, 255, 255)), (255, 255, 255))
 
     def test_tab_follows_the_stored_order(self):
         order = [self.edit1, self.button, *self.edits[1:], self.memo]
@@ -52,10 +52,10 @@ class SymbolsWindow(ProgramTestCase):
         for edit, text in zip(self.edits, texts):
             self.program.set_text(edit, text)
         self.program.click(self.button)
-        wait_for(lambda: self.program.text(self.memo) == "один\n\nthree\n\n5\n", timeout=5,
+        wait_for(lambda: self.program.text(self.memo) == "один\n\nthree\n\n5\n",
                  what="the five lines")
         self.program.click(self.button)
-        wait_for(lambda: self.program.text(self.memo) == "один\n\nthree\n\n5\n" * 2, timeout=5,
+        wait_for(lambda: self.program.text(self.memo) == "один\n\nthree\n\n5\n" * 2,
                  what="a second batch")
         self.assertEqual([self.program.text(e) for e in self.edits], texts)
 

@@ -172,9 +172,9 @@ class SymbolsWindow(WaylandTestCase):
             for edit, text in zip(edits, texts):
                 program.set_text(edit, text)
             program.press(button)
-            wait_for(lambda: program.text(memo) == "один\n\nthree\n\n5\n", timeout=5, what="the five lines")
+            wait_for(lambda: program.text(memo) == "один\n\nthree\n\n5\n", what="the five lines")
             program.press(button)
-            wait_for(lambda: program.text(memo) == "один\n\nthree\n\n5\n" * 2, timeout=5, what="a second batch")
+            wait_for(lambda: program.text(memo) == "один\n\nthree\n\n5\n" * 2, what="a second batch")
             self.assertEqual([program.text(e) for e in edits], texts)
 
 
@@ -187,12 +187,12 @@ class LettersWindow(WaylandTestCase):
             out.write(b"one\r\n\xc4\xe2\xe0\r\n\r\nlast")  # ASCII, Windows-1251 "Два", an empty line
         with self.running(LETTERFILL, "Буквы", home=home) as (program, _, (memo, button)):
             program.press(button)
-            wait_for(lambda: program.text(memo) == "one\nДва\n\nlast\n", timeout=5, what="the file's lines")
+            wait_for(lambda: program.text(memo) == "one\nДва\n\nlast\n", what="the file's lines")
 
             os.remove(f1)
             program.press(button)
             title = "letterfill"  # the program file's name
-            box = program.window(title, timeout=5)
+            box = program.window(title)
             self.assertEqual(program.toplevel(title).app_id, "letterfill")
             controls = program.controls(box)
             self.assertIn("File not found.", [c.name for c in controls if c.getRoleName() == "label"])
@@ -200,7 +200,7 @@ class LettersWindow(WaylandTestCase):
             self.assertEqual(ok.name, "OK")
             program.press(ok)
             # A window being taken down may show up as None for a moment.
-            wait_for(lambda: title not in [w.name for w in program.windows() if w is not None], timeout=5,
+            wait_for(lambda: title not in [w.name for w in program.windows() if w is not None],
                      what="the box to close")
             self.assertEqual(program.text(memo), "one\nДва\n\nlast\n", "nothing appended")
             self.assertIsNone(program.process.poll(), "the program runs on")

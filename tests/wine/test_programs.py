@@ -9,6 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winebox  # noqa: E402
+from winebox import settled  # noqa: E402
 
 SESSION = None
 
@@ -93,8 +94,7 @@ class ProgramTest(unittest.TestCase):
 
     def dismiss_box(self):
         SESSION.key("Return")
-        self.app.refresh()
-        self.assertTrue(self.app.window["active"], "the window did not get the focus back")
+        self.assertTrue(settled(lambda: self.app.refresh()["active"], True), "the window did not get the focus back")
 
 
 class WindowChecks:
@@ -187,23 +187,25 @@ class SymbolfillChecks(WindowChecks):
         SESSION.type("by hand")
         self.enter_fields(["a", "b", "c", "d", "e"])
         self.fill()
-        self.assertEqual(self.app.refresh()["controls"][0]["text"], "typed\r\nby hand\r\na\r\nb\r\nc\r\nd\r\ne\r\n")
+        expected = "typed\r\nby hand\r\na\r\nb\r\nc\r\nd\r\ne\r\n"
+        self.assertEqual(settled(lambda: self.app.refresh()["controls"][0]["text"], expected), expected)
 
     def test_tab_order_and_keys_on_the_button(self):
         self.assertEqual(self.app.focused(), [0])
         order = []
-        for _ in range(7):
+        for expected in [1, 2, 3, 4, 5, 6, 0]:
             SESSION.key("Tab")
-            order += self.app.focused()
+            order += settled(self.app.focused, [expected])
         self.assertEqual(order, [1, 2, 3, 4, 5, 6, 0], "Tab does not follow the stored tab order")
         SESSION.key("shift+Tab")
-        self.assertEqual(self.app.focused(), [6])
+        self.assertEqual(settled(self.app.focused, [6]), [6])
         self.app.click(3)
         SESSION.key("shift+Tab")
-        self.assertEqual(self.app.focused(), [2])
+        self.assertEqual(settled(self.app.focused, [2]), [2])
         SESSION.key("Return")
         SESSION.key("space")
-        self.assertEqual(self.app.refresh()["controls"][0]["text"], "\r\n" * 10, "Enter and Space do not press")
+        self.assertEqual(settled(lambda: self.app.refresh()["controls"][0]["text"], "\r\n" * 10), "\r\n" * 10,
+                         "Enter and Space do not press")
 
 
 def shown(line):
@@ -336,12 +338,18 @@ class LinesReadBack:
 
     def lines(self, name):
         path = self.paths[name]
-        deadline = time.monotonic() + 30
-        while not os.path.exists(path) and time.monotonic() < deadline:
-            time.sleep(0.1)
-        time.sleep(0.2)
-        with open(path, "rb") as f:
-            data = f.read()
+
+        def complete():
+            # The check writes a count, then that many lines: the file is whole once they are all in.
+            if not os.path.exists(path):
+                return None
+            with open(path, "rb") as f:
+                data = f.read()
+            count, newline, rest = data.partition(b"\n")
+            count = count.strip()
+            return data if newline and (not count.isdigit() or rest.count(b"\n") >= int(count)) else None
+
+        data = winebox.wait_for(complete, what=f"{name} written")
         os.remove(path)
         count, _, rest = data.partition(b"\n")
         lines = rest.split(b"\n")

@@ -7,7 +7,6 @@ and a probe cross-built from probe.cpp that reads windows from inside Wine (WM_G
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -17,6 +16,9 @@ from Xlib import X, display as xdisplay
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import xserver  # noqa: E402
+from xserver import settled, start_xvfb, stop, wait_for  # noqa: E402,F401
 PROGRAMS = ("symbolfill", "letterfill", "randomfill")
 ARCHES = ("i686", "x86_64")
 
@@ -54,11 +56,11 @@ class Session:
         self.dir = tempfile.mkdtemp(prefix="wine-tests-")
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
-        self._xvfb, number = self._start_xvfb()
-        self.env = dict(os.environ, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime,
+        self._xvfb, display = start_xvfb()
+        self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime,
                         WINEPREFIX=os.path.join(self.dir, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8")
-        self.display = xdisplay.Display(f":{number}")
+        self.display = xdisplay.Display(display)
         self.log = open(os.path.join(self.dir, "wine.log"), "wb")
         self.drive_c = os.path.join(self.env["WINEPREFIX"], "drive_c")
         try:
@@ -71,17 +73,6 @@ class Session:
         except BaseException:
             self.close()
             raise
-
-    def _start_xvfb(self):
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        return xvfb, number
 
     def _make_prefix(self):
         self.run(["wineboot", "-i"], timeout=240)
@@ -116,12 +107,14 @@ class Session:
     def tool(self, *args, **kwargs):
         return subprocess.run(args, env=self.env, check=True, capture_output=True, timeout=30, **kwargs).stdout
 
+    # Wine takes input in its own time: a short pause after each lets it keep pace.
+    # What the input did is read back with a wait (settled, wait_for), never after a pause alone.
     def key(self, *keys):
-        self.tool("xdotool", "key", "--delay", "40", *keys)
+        xserver.key(*keys, env=self.env, delay=40)
         time.sleep(0.15)
 
-    def click(self, x, y):
-        self.tool("xdotool", "mousemove", str(x), str(y), "click", "1")
+    def click_at(self, x, y):
+        xserver.click_at(x, y, env=self.env)
         time.sleep(0.2)
 
     def type(self, text):
@@ -153,8 +146,7 @@ class Session:
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.display.close()
-        self._xvfb.send_signal(signal.SIGTERM)
-        self._xvfb.wait(timeout=30)
+        stop(self._xvfb)
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -189,7 +181,7 @@ class Program:
         return ox + x, oy + y
 
     def click(self, index):
-        self.session.click(*self.point(index))
+        self.session.click_at(*self.point(index))
 
     def focused(self):
         return [i for i, c in enumerate(self.refresh()["controls"]) if c["focused"]]

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Two builds of the same sources give the same packages, byte for byte: one from
+# this tree, one from a copy of it elsewhere, in other time zones, under other
+# umasks and at other times. What differs is shown (diffoscope where installed).
+# No package holds the path of a source or build folder.
+#   test_reproducible.sh deb            the .deb of scripts/build-deb.sh
+#   test_reproducible.sh windows ARCH   the plain cross-build's .exe, zip and installer
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+kind=$1
+arch=${2:-}
+work="$root/build-repro-$kind$arch"
+rm -rf "$work"
+mkdir -p "$work"
+# The Windows packages' second build on another file system where there is one
+# (a tmpfs), which lists a folder's files in another order than the first's. The
+# .deb's stays on the tree's: CPack adds the sizes of its folders, which depend
+# on the file system, into the Installed-Size field.
+other_fs=$work
+[ "$kind" = windows ] && [ -w /dev/shm ] && other_fs=/dev/shm
+elsewhere=$(mktemp -d -p "$other_fs" fill-repro.XXXXXX)
+trap 'rm -rf "$work" "$elsewhere"' EXIT
+mkdir -p "$elsewhere/source"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# The tree as it stands, committed or not.
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -c | tar -x -C "$elsewhere/source"
+
+# build SOURCE BUILD: the package files of one build, one per line
+build() {
+  local src=$1 b=$2
+  if [ "$kind" = deb ]; then
+    "$src/scripts/build-deb.sh" "$b" >/dev/null
+    (cd "$b" && ls *.deb)
+  else
+    (cmake -S "$src" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-mingw-$arch.cmake" &&
+     cmake --build "$b" && cmake --build "$b" --target package) >/dev/null
+    (cd "$b" && ls symbolfill/symbolfill.exe letterfill/letterfill.exe randomfill/randomfill.exe *.zip *-setup.exe)
+  fi
+}
+
+first="$work/first"
+second="$elsewhere/source/build-other"
+files=$( (umask 022; TZ=UTC build "$root" "$first") 2>"$work/first.log" ) || { tail -n 30 "$work/first.log"; exit 1; }
+(umask 077; TZ=Pacific/Kiritimati build "$elsewhere/source" "$second") >/dev/null 2>"$work/second.log" || { tail -n 30 "$work/second.log"; exit 1; }
+
+status=0
+for f in $files; do
+  if cmp -s "$first/$f" "$second/$f"; then
+    echo "same bytes: $f $(sha256sum <"$first/$f" | cut -d' ' -f1)"
+  else
+    echo "DIFFERENT: $f"; status=1
+    if command -v diffoscope >/dev/null; then
+      diffoscope --no-progress --max-report-size 200000 "$first/$f" "$second/$f" | head -n 150 || true
+    else
+      cmp -l "$first/$f" "$second/$f" | head -n 20 || true
+    fi
+  fi
+done
+
+# No folder's path inside: the package's files unpacked, and the files themselves.
+unpacked="$work/unpacked"
+mkdir -p "$unpacked"
+for f in $files; do
+  case $f in
+    *.deb) dpkg-deb -x "$first/$f" "$unpacked/${f%.deb}" ;;
+    *.zip) (cd "$unpacked" && python3 -m zipfile -e "$first/$f" "${f%.zip}") ;;
+  esac
+done
+leaks=$( { grep -rlaF -e "$root" -e "$elsewhere" "$unpacked" || true
+           for f in $files; do strings -a "$first/$f" | grep -qF -e "$root" -e "$elsewhere" && echo "$f"; done || true; } )
+if [ -n "$leaks" ]; then
+  echo "a build path is written into: $leaks"; status=1
+fi
+exit $status
