@@ -42,9 +42,12 @@ def tearDownModule():
         desktop.close()
 
 
-class ScreenReaderCase(unittest.TestCase):
+class ScreenReaderChecks:
+    """What every window is checked for; each program's class gives its own values."""
+
     program = None
     caption = None
+    tab_order = ()  # the controls after the list, as indices into its named controls
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="screen-reader-home-")
@@ -70,19 +73,16 @@ class ScreenReaderCase(unittest.TestCase):
         # Key echo, letter by letter.
         desktop.wait_said(lambda said: said == list(text), since, what=f"the keys of {text!r}")
 
-    def tab_around(self, order):
-        """Tab from the list through the controls of `order` (their indices) back to the list."""
-        for index in [*order, 0]:
+    def test_tab_says_each_control_in_the_tab_order(self):
+        for index in [*self.tab_order, 0]:  # and back to the list
             self.press("Tab", spoken_as(self.program, index))
 
 
-class SymbolsWindow(ScreenReaderCase):
+class SymbolsWindow(ScreenReaderChecks, unittest.TestCase):
     executable = SYMBOLFILL
     program = "symbolfill"
     caption = "Символы"
-
-    def test_tab_says_each_control_in_the_tab_order(self):
-        self.tab_around([1, 2, 3, 4, 5, 6])  # Edit1, Button1, Edit2 .. Edit5
+    tab_order = (1, 2, 3, 4, 5, 6)  # Edit1, Button1, Edit2 .. Edit5
 
     def test_typed_fields_pressed_button_and_the_new_lines_read_with_the_arrow_keys(self):
         self.press("Tab", spoken_as(self.program, 1))
@@ -101,13 +101,11 @@ class SymbolsWindow(ScreenReaderCase):
         self.press("Up", "two")
 
 
-class LettersWindow(ScreenReaderCase):
+class LettersWindow(ScreenReaderChecks, unittest.TestCase):
     executable = LETTERFILL
     program = "letterfill"
     caption = "Буквы"
-
-    def test_tab_says_each_control(self):
-        self.tab_around([1])
+    tab_order = (1,)
 
     def test_a_missing_file_is_read_out_from_the_error_box(self):
         self.assertFalse(os.path.exists(os.path.join(self.home, "f1.txt")))
@@ -118,13 +116,11 @@ class LettersWindow(ScreenReaderCase):
         self.press("Return", spoken_as(self.program, 1))  # back on the button
 
 
-class RandomNumbersWindow(ScreenReaderCase):
+class RandomNumbersWindow(ScreenReaderChecks, unittest.TestCase):
     executable = RANDOMFILL
     program = "randomfill"
     caption = "Случайные числа"
-
-    def test_tab_says_each_control(self):
-        self.tab_around([1])
+    tab_order = (1,)
 
     def test_the_numbers_are_read_with_the_arrow_keys(self):
         self.press("Tab", spoken_as(self.program, 1))
