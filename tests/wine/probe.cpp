@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <initguid.h>  // before oleacc.h: its interface ids defined here, not taken from a library
+
 #include <oleacc.h>
 
 #include <cstdio>
