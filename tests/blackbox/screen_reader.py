@@ -2,7 +2,8 @@
 and Orca, in English, with a home and XDG folders of its own. What Orca speaks is read from its
 debug output (the "SPEECH OUTPUT:" lines), which goes to a pseudo-terminal so that it arrives line
 by line. speech-dispatcher, which Orca starts, gets an output module that writes each text to a
-file, with sound to ALSA's null device: without a module that works Orca says nothing.
+file and plays nothing (its own sound, if any, goes to ALSA's null device): without a module that
+works Orca says nothing, and the machine needs no sound device.
 
 Orca refuses to start while another Orca runs for the same user: run one such desktop at a time.
 """
@@ -60,7 +61,6 @@ class ScreenReaderDesktop(Desktop):
             "XDG_CACHE_HOME": folders["cache"], "LANG": "C.UTF-8", "LANGUAGE": "en", "LC_ALL": "C.UTF-8",
         }
         self._spoken = []
-        self.debug_lines = []
         self._lock = threading.Lock()
         # The terminal's other end stays open here: reading gives an error while no one holds it.
         self._master, self._slave = pty.openpty()
@@ -85,7 +85,6 @@ class ScreenReaderDesktop(Desktop):
             *lines, pending = pending.split(b"\n")
             for line in lines:
                 text = line.decode("utf-8", "replace").strip()
-                self.debug_lines.append(text)
                 at = text.find(SPEECH)
                 if at >= 0:
                     with self._lock:

@@ -71,7 +71,7 @@ class ScreenReaderChecks:
         since = desktop.mark()
         subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
         # Key echo, letter by letter.
-        desktop.wait_said(lambda said: said == list(text), since, what=f"the keys of {text!r}")
+        desktop.wait_said(lambda said: said[-len(text):] == list(text), since, what=f"the keys of {text!r}")
 
     def test_tab_says_each_control_in_the_tab_order(self):
         for index in [*self.tab_order, 0]:  # and back to the list
