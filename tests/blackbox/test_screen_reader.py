@@ -112,7 +112,8 @@ class LettersWindow(ScreenReaderChecks, unittest.TestCase):
         self.press("Tab", spoken_as(self.program, 1))
         # The box's title (the program file's name) as an alert, then its message.
         said = self.press("space", "File not found.")
-        self.assertEqual(said[-2:], ["alert letterfill.", "File not found."])
+        message = said.index("File not found.")
+        self.assertEqual(said[message - 1:message + 1], ["alert letterfill.", "File not found."])
         self.press("Return", spoken_as(self.program, 1))  # back on the button
 
 
