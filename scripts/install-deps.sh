@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils openbox imagemagick libx11-dev libxdamage-dev
   dbus dbus-x11 at-spi2-core python3-pyatspi
   weston qt6-wayland
+  orca speech-dispatcher
 )
 if [ "${WITH_WINDOWS:-0}" = 1 ]; then
   # The cross-compilers, and Wine for both architectures: wine32 comes from i386.

@@ -28,7 +28,8 @@ TControlDescription OutputList(int left, int top, int width, int height)
             .Width = width,
             .Height = height,
             .TabOrder = 0,
-            .Lines = {"Memo1"}};
+            .Lines = {"Memo1"},
+            .AccessibleName = "Список"};
 }
 
 TControlDescription FillButton(int left, int top, int width, int height, int tabOrder)

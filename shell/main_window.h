@@ -22,7 +22,7 @@ struct MainWindowOwn {
 TFormDescription MainWindow(MainWindowOwn own);
 
 // The output list, as every window describes it: its stored line never shows,
-// since FormCreate clears it.
+// since FormCreate clears it. A screen reader calls it "Список" (list).
 TControlDescription OutputList(int left, int top, int width, int height);
 
 // The fill button, captioned "Заполнить" and bound to Button1Click.

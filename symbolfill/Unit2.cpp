@@ -7,7 +7,8 @@ std::array<AnsiString, 11> Symbols;
 
 namespace {
 
-TControlDescription InputField(const char* name, int left, int width, int tabOrder)
+// accessibleName: what a screen reader calls the field, after the index of Symbols it fills.
+TControlDescription InputField(const char* name, int left, int width, int tabOrder, const char* accessibleName)
 {
     return {.ClassName = "TEdit",
             .Name = name,
@@ -15,7 +16,8 @@ TControlDescription InputField(const char* name, int left, int width, int tabOrd
             .Top = 16,
             .Width = width,
             .Height = 33,
-            .TabOrder = tabOrder};
+            .TabOrder = tabOrder,
+            .AccessibleName = accessibleName};
 }
 
 const TFormDescription Form1Description = shell::MainWindow({
@@ -26,12 +28,12 @@ const TFormDescription Form1Description = shell::MainWindow({
     .Controls =
         {
             shell::OutputList(64, 64, 265, 169),
-            InputField("Edit1", 16, 57, 1),
+            InputField("Edit1", 16, 57, 1, "Символ 1"),
             shell::FillButton(40, 264, 305, 65, 2),
-            InputField("Edit2", 88, 65, 3),
-            InputField("Edit3", 168, 65, 4),
-            InputField("Edit4", 248, 65, 5),
-            InputField("Edit5", 328, 65, 6),
+            InputField("Edit2", 88, 65, 3, "Символ 2"),
+            InputField("Edit3", 168, 65, 4, "Символ 3"),
+            InputField("Edit4", 248, 65, 5, "Символ 4"),
+            InputField("Edit5", 328, 65, 6, "Символ 5"),
         },
 });
 

@@ -13,6 +13,11 @@ void TControl::SetBounds(int left, int top, int width, int height)
     Native().setBounds({left, top, width, height});
 }
 
+void TControl::SetAccessibleName(const AnsiString& name)
+{
+    Native().setAccessibleName(AnsiToUtf8(name));
+}
+
 namespace {
 
 // The list's lines over the box's own text. Every added line ends with a line

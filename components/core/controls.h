@@ -38,6 +38,7 @@ public:
     int Height() const { return Native().bounds().height; }
     void SetBounds(int left, int top, int width, int height);
     void SetFocus() { Native().setFocus(); }
+    void SetAccessibleName(const AnsiString& name);
 
     int TabOrder = 0;
 

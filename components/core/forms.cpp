@@ -111,6 +111,8 @@ TControl* TForm::CreateControl(const TControlDescription& c, const native::FontM
     }
     control->Name = c.Name;
     control->TabOrder = c.TabOrder;
+    if (!c.AccessibleName.empty())
+        control->SetAccessibleName(c.AccessibleName);
     control->SetBounds(Scale(c.Left, scale_), Scale(c.Top, scale_), Scale(c.Width, scale_), height);
     tabOrder_.push_back(control);
     return control;

@@ -26,6 +26,7 @@ struct TControlDescription {
     AnsiString Text{};                // TEdit
     std::vector<AnsiString> Lines{};  // TMemo
     std::string OnClick{};            // the handler's published name
+    AnsiString AccessibleName{};      // what a screen reader calls it; a button says its caption
 };
 
 struct TFontDescription {

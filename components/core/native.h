@@ -42,6 +42,8 @@ public:
     virtual void setBounds(const Bounds& bounds) = 0;
     virtual Bounds bounds() const = 0;
     virtual void setFocus() = 0;
+    // What assistive technology calls the control; nothing on screen shows it.
+    virtual void setAccessibleName(std::string_view utf8) = 0;
 };
 
 // A multi-line text box. The text is lines separated by "\n"; the box keeps no

@@ -31,6 +31,11 @@ public:
         return {g.x(), g.y(), g.width(), g.height()};
     }
     void setFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
+    // Every widget's interface, the list's own included, names it by this.
+    void setAccessibleName(std::string_view utf8) override
+    {
+        widget_->setAccessibleName(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    }
     QWidget* widget() const override { return widget_.get(); }
 
 protected:

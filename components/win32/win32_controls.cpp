@@ -48,6 +48,8 @@ public:
     {
         if (IsWindow(hwnd_) && Control::Of(hwnd_) == this)
             DestroyWindow(hwnd_);
+        if (label_ && IsWindow(label_))
+            DestroyWindow(label_);
     }
 
     Win32Control(const Win32Control&) = delete;
@@ -65,11 +67,33 @@ public:
 
     void setFocus() override { SetFocus(hwnd_); }
 
+    // The system's accessibility names an edit control after the static text
+    // just before it in the tab order, shown or not: a label that is never
+    // shown names it and changes nothing on screen.
+    void setAccessibleName(std::string_view utf8) override
+    {
+        const std::wstring name = Widen(utf8);
+        if (label_) {
+            SetWindowTextW(label_, name.c_str());
+            return;
+        }
+        label_ = CreateWindowExW(0, L"STATIC", name.c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                 GetParent(hwnd_), nullptr, Instance(), nullptr);
+        if (!label_)
+            RaiseLastError("CreateWindowEx");
+        const HWND above = GetWindow(hwnd_, GW_HWNDPREV);
+        SetWindowPos(label_, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+
     HWND handle() const override { return hwnd_; }
+    HWND label() const override { return label_; }
     void notify(WORD) override {}
 
 protected:
     HWND hwnd_;
+
+private:
+    HWND label_ = nullptr;
 };
 
 // The list keeps its own copy of the text, as appended and as the user edited

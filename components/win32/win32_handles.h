@@ -63,6 +63,8 @@ class Control {
 public:
     virtual ~Control() = default;
     virtual HWND handle() const = 0;
+    // The hidden label that names the control, kept just before it; or null.
+    virtual HWND label() const { return nullptr; }
     virtual void notify(WORD code) = 0;
     // Whether Enter with the focus on it means a click.
     virtual bool isButton() const { return false; }

@@ -96,14 +96,19 @@ void Win32Window::setOuterBounds(const native::Bounds& b)
     SetWindowPos(hwnd_, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The dialog keys go through the controls in their z-order.
+// The dialog keys go through the controls in their z-order; a control's label
+// goes with it, just before it.
 void Win32Window::setTabOrder(const std::vector<native::Widget*>& chain)
 {
     HWND after = HWND_TOP;
     for (native::Widget* widget : chain) {
-        const HWND control = dynamic_cast<Control&>(*widget).handle();
-        SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        after = control;
+        const Control& control = dynamic_cast<Control&>(*widget);
+        for (const HWND hwnd : {control.label(), control.handle()}) {
+            if (!hwnd)
+                continue;
+            SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            after = hwnd;
+        }
     }
 }
 

@@ -116,7 +116,8 @@ class Program:
     """One running program, read back through the accessibility bus."""
 
     def __init__(self, desktop, executable, home=None, env=None, wrapper=()):
-        """wrapper: a command that runs the program in its place (prlimit …), exec'ing it."""
+        """env: variables over the test's own, None for one to leave out.
+        wrapper: a command that runs the program in its place (prlimit …), exec'ing it."""
         self.desktop = desktop
         self.atspi = desktop.atspi
         self.name = os.path.basename(executable)
@@ -126,7 +127,11 @@ class Program:
         environment.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
         if home:
             environment["HOME"] = home
-        environment.update(env or {})
+        for name, value in (env or {}).items():  # None takes a variable away
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         # A file, not a pipe: a program that writes much must not block on it.
         self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen([*wrapper, executable], env=environment, stdin=subprocess.DEVNULL,

@@ -7,6 +7,7 @@ import unittest
 
 from harness import wait_for
 from letterfill_case import CAPTION, LetterfillCase
+from named_controls import NAMED_CONTROLS, roles_and_names
 
 EXECUTABLE = sys.argv.pop(1)
 
@@ -20,8 +21,7 @@ class LettersWindow(LetterfillCase):
         return folder
 
     def test_opens_as_designed(self):
-        self.assertEqual([c.getRoleName() for c in self.controls], ["text", "push button"])
-        self.assertEqual(self.button.name, "Заполнить")
+        self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["letterfill"])
         self.assertEqual(self.listed(), "")
         outer, _ = self.program.outer_geometry(CAPTION)
         self.assertEqual(outer, (192, 124, 394, 428))

@@ -5,6 +5,7 @@ import sys
 import unittest
 
 from harness import ProgramTestCase, settled, wait_for
+from named_controls import NAMED_CONTROLS, roles_and_names
 
 EXECUTABLE = sys.argv.pop(1)
 CAPTION = "Случайные числа"
@@ -30,8 +31,7 @@ class RandomNumbersWindow(ProgramTestCase):
         return self.lines()
 
     def test_opens_as_designed(self):
-        self.assertEqual([c.getRoleName() for c in self.controls], ["text", "push button"])
-        self.assertEqual(self.button.name, "Заполнить")
+        self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["randomfill"])
         self.assertEqual(self.program.text(self.memo), "")
         outer, _ = self.program.outer_geometry(CAPTION)
         self.assertEqual(outer, (192, 124, 394, 443))

@@ -4,6 +4,7 @@ import sys
 import unittest
 
 from harness import Desktop, ProgramTestCase, settled, wait_for
+from named_controls import NAMED_CONTROLS, roles_and_names
 
 EXECUTABLE = sys.argv.pop(1)
 CAPTION = "Символы"
@@ -19,14 +20,16 @@ class SymbolsWindow(ProgramTestCase):
         self.edits = [self.edit1, *rest]
 
     def test_opens_as_designed(self):
-        roles = [c.getRoleName() for c in self.controls]
-        self.assertEqual(roles, ["text", "text", "push button", "text", "text", "text", "text"])
-        self.assertEqual(self.button.name, "Заполнить")
+        self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["symbolfill"])
         self.assertEqual(self.program.text(self.memo), "")
         outer, _ = self.program.outer_geometry(CAPTION)
         self.assertEqual(outer, (192, 124, 429, 389))
-        # The fields fit their font: 21 px high, not the stored 33.
-        self.assertEqual([self.program.extents(e)[3] for e in self.edits], [21] * 5)
+        # At their design places in the client area; the fields fit their font: 21 px high, not the stored 33.
+        left, top, _, _ = self.program.extents(self.window)
+        places = [self.program.extents(c) for c in self.controls]
+        self.assertEqual([(x - left, y - top, w, h) for x, y, w, h in places],
+                         [(64, 64, 265, 169), (16, 16, 57, 21), (40, 264, 305, 65), (88, 16, 65, 21),
+                          (168, 16, 65, 21), (248, 16, 65, 21), (328, 16, 65, 21)])
         # The program's name to the desktop, and its 32 x 32 icon.
         self.assertIn('"symbolfill"', self.program.x_property(CAPTION, "WM_CLASS"))
         self.assertIn("Icon (32 x 32)", self.program.x_property(CAPTION, "_NET_WM_ICON"))

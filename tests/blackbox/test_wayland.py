@@ -17,6 +17,7 @@ import tempfile
 import unittest
 
 from harness import wait_for
+from named_controls import NAMED_CONTROLS, roles_and_names
 from wayland import BACKGROUND, HEIGHT, WIDTH, WaylandDesktop
 
 SYMBOLFILL, LETTERFILL, RANDOMFILL, BUILD = sys.argv[1:5]  # the programs, and the build they come from
@@ -138,6 +139,11 @@ class OnTheDesktop(WaylandTestCase):
         renamed = shutil.copy(SYMBOLFILL, os.path.join(folder, "SymbolFill"))
         with self.running(renamed, "Символы", title="Symbolfill") as (program, _, _):
             self.assertEqual(program.toplevel("Символы").app_id, "SymbolFill")
+
+    def test_each_control_says_its_role_and_name(self):
+        for executable, caption, _, _ in WINDOWS:
+            with self.subTest(caption), self.running(executable, caption) as (_, _, controls):
+                self.assertEqual(roles_and_names(controls), NAMED_CONTROLS[os.path.basename(executable)])
 
     def test_controls_sit_at_their_design_places(self):
         # Places come relative to the client area, as a Wayland client knows them.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -46,17 +47,23 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
     EXPECT_EQ(window->size(), ClientSizeWithin(*form, QSize(429, 389)));
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0, 128, 128));
 
+    // The name is what assistive technology is told, through each widget's interface (the list has its own).
     const struct {
         TControl* control;
         QRect bounds;
+        QString name;
     } layout[] = {
-        {form->Memo1, {64, 64, 265, 169}}, {form->Edit1, {16, 16, 57, 21}},  {form->Button1, {40, 264, 305, 65}},
-        {form->Edit2, {88, 16, 65, 21}},   {form->Edit3, {168, 16, 65, 21}}, {form->Edit4, {248, 16, 65, 21}},
-        {form->Edit5, {328, 16, 65, 21}},
+        {form->Memo1, {64, 64, 265, 169}, "Список"},      {form->Edit1, {16, 16, 57, 21}, "Символ 1"},
+        {form->Button1, {40, 264, 305, 65}, "Заполнить"}, {form->Edit2, {88, 16, 65, 21}, "Символ 2"},
+        {form->Edit3, {168, 16, 65, 21}, "Символ 3"},     {form->Edit4, {248, 16, 65, 21}, "Символ 4"},
+        {form->Edit5, {328, 16, 65, 21}, "Символ 5"},
     };
     for (const auto& c : layout) {
         EXPECT_EQ(WidgetOf(*c.control)->geometry(), c.bounds) << c.control->Name;
         EXPECT_EQ(WidgetOf(*c.control)->font(), window->font()) << c.control->Name;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(WidgetOf(*c.control));
+        ASSERT_NE(accessible, nullptr) << c.control->Name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << c.control->Name;
     }
     EXPECT_EQ(form->Memo1->Lines->Count(), 0);
     for (int k = 1; k <= 5; ++k)

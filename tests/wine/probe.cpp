@@ -1,12 +1,17 @@
 // Reads the programs' windows from inside Wine for the black-box tests, and
 // holds a file open the way another program would. Prints JSON on stdout.
-//   probe window        the main window: frame, client area, focus, controls
+//   probe window        the main window: frame, client area, focus, controls (with the name and
+//                       role the system's accessibility gives each), and the hidden windows among them
 //   probe messagebox    the message box on screen: title, text, buttons, where its icon is
 //   probe hold PATH     opens PATH sharing nothing, until stdin closes
 //   probe icon EXE      the 32 x 32 picture of EXE's icon resource
 //   probe codepage      the ANSI code page
 
 #include <windows.h>
+
+#include <initguid.h>  // before oleacc.h: its interface ids defined here, not taken from a library
+
+#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
@@ -77,11 +82,32 @@ HWND WaitForWindow(const wchar_t* windowClass)
     return nullptr;
 }
 
+// What the system's accessibility says of a window: its name (null for none) and role.
+std::string Accessible(HWND hwnd)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&accessible))))
+        return "\"name\":null,\"role\":null";
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT named = accessible->get_accName(self, &name);
+    VARIANT role{};
+    accessible->get_accRole(self, &role);
+    std::string out = "\"name\":" + (named == S_OK && name ? Json(name) : std::string("null")) +
+        ",\"role\":" + (role.vt == VT_I4 ? std::to_string(role.lVal) : std::string("null"));
+    SysFreeString(name);
+    accessible->Release();
+    return out;
+}
+
 int Window()
 {
     const HWND form = WaitForWindow(L"ComponentsForm");
     if (!form)
         return 1;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     RECT outer{}, client{};
     GetWindowRect(form, &outer);
     GetClientRect(form, &client);
@@ -94,19 +120,27 @@ int Window()
         ",\"origin\":[" + std::to_string(origin.x) + "," + std::to_string(origin.y) + "]" +
         ",\"active\":" + (gui.hwndActive == form ? "true" : "false") +
         ",\"icon\":" + (SendMessageW(form, WM_GETICON, ICON_BIG, 0) ? "true" : "false") + ",\"controls\":[";
+    // The hidden windows in z-order, each with the index of the control that follows it.
+    std::string hidden;
     int index = 0;
-    for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT), ++index) {
+    for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) {
+            hidden += (hidden.empty() ? "{\"class\":" : ",{\"class\":") + Json(ClassOf(child)) +
+                ",\"text\":" + Json(Text(child)) + ",\"before\":" + std::to_string(index) + "}";
+            continue;
+        }
         RECT r{};
         GetWindowRect(child, &r);
         MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&r), 2);
         const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
-        if (index)
+        if (index++)
             out += ",";
         out += "{\"class\":" + Json(ClassOf(child)) + ",\"text\":" + Json(Text(child)) + ",\"rect\":" + Rect(r) +
             ",\"style\":" + std::to_string(style) + ",\"focused\":" + (child == gui.hwndFocus ? "true" : "false") +
-            ",\"rows\":" + std::to_string(SendMessageW(child, EM_GETLINECOUNT, 0, 0)) + "}";
+            ",\"rows\":" + std::to_string(SendMessageW(child, EM_GETLINECOUNT, 0, 0)) + "," + Accessible(child) + "}";
     }
-    Print(out + "]}\n");
+    Print(out + "],\"hidden\":[" + hidden + "]}\n");
+    CoUninitialize();
     return 0;
 }
 

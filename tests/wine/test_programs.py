@@ -18,6 +18,10 @@ WS_TABSTOP, WS_VSCROLL, WS_HSCROLL = 0x00010000, 0x00200000, 0x00100000
 ES_MULTILINE, ES_AUTOVSCROLL, ES_AUTOHSCROLL, ES_WANTRETURN = 0x4, 0x40, 0x80, 0x1000
 BS_TYPEMASK, BS_PUSHBUTTON = 0xF, 0x0
 
+# The roles the system's accessibility gives them (get_accRole). Wine 8 gives a button the role of
+# a plain client area where Windows gives it that of a push button.
+ROLE_SYSTEM_CLIENT, ROLE_SYSTEM_TEXT, ROLE_SYSTEM_PUSHBUTTON = 10, 42, 43
+
 # What an overlapped window's frame takes at 96 ppi: AdjustWindowRect gives 8 x 27.
 FRAME = (8, 27)
 MEMO, EDIT, BUTTON = "memo", "edit", "button"
@@ -29,16 +33,20 @@ WINDOWS = {
         "controls": [(MEMO, (64, 64, 265, 169)), (EDIT, (16, 16, 57, 21)), (BUTTON, (40, 264, 305, 65)),
                      (EDIT, (88, 16, 65, 21)), (EDIT, (168, 16, 65, 21)), (EDIT, (248, 16, 65, 21)),
                      (EDIT, (328, 16, 65, 21))],
+        # What get_accName gives each control: the fields after the index of Symbols they fill.
+        "names": ["Список", "Символ 1", "Заполнить", "Символ 2", "Символ 3", "Символ 4", "Символ 5"],
         "background": (5, 300),
     },
     "letterfill": {
         "caption": "Буквы", "size": (394, 428), "colour": (0, 128, 0),
         "controls": [(MEMO, (48, 32, 209, 313)), (BUTTON, (296, 40, 57, 297))],
+        "names": ["Список", "Заполнить"],
         "background": (5, 380),
     },
     "randomfill": {
         "caption": "Случайные числа", "size": (394, 443), "colour": (192, 220, 192),
         "controls": [(MEMO, (32, 16, 297, 289)), (BUTTON, (8, 320, 345, 73))],
+        "names": ["Список", "Заполнить"],
         "background": (5, 5),
     },
 }
@@ -126,6 +134,19 @@ class WindowChecks:
                 self.assertEqual(style & BS_TYPEMASK, BS_PUSHBUTTON)
                 self.assertEqual(c["text"], "Заполнить")
         self.assertTrue(w["controls"][0]["focused"], "the list does not hold the focus at start")
+
+    def test_each_control_says_its_role_and_name(self):
+        spec = WINDOWS[self.program]
+        w = self.app.window
+        roles = {MEMO: {ROLE_SYSTEM_TEXT}, EDIT: {ROLE_SYSTEM_TEXT}, BUTTON: {ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_CLIENT}}
+        self.assertEqual([c["name"] for c in w["controls"]], spec["names"])
+        for (kind, _), c in zip(spec["controls"], w["controls"]):
+            self.assertIn(c["role"], roles[kind], c["name"])
+        # A text box's name is the hidden label just before it; nothing else is hidden.
+        labelled = [(name, i) for i, (name, (kind, _)) in enumerate(zip(spec["names"], spec["controls"]))
+                    if kind != BUTTON]
+        self.assertEqual([(h["class"].lower(), h["text"], h["before"]) for h in w["hidden"]],
+                         [("static", name, i) for name, i in labelled])
 
     def test_colours_on_screen(self):
         spec = WINDOWS[self.program]
