@@ -1,6 +1,7 @@
 # Installs a program with what a Linux desktop needs to offer it: its desktop entry,
 # its icon in the hicolor theme, its AppStream metadata and its manual page. On
-# Windows the icon is a resource of the executable, which is all there is to install.
+# Windows the icon, the manifest and the version information are resources of the
+# executable, which is all there is to install.
 
 set(FILL_LINUX_DATA ${CMAKE_CURRENT_LIST_DIR}/../packaging/linux)
 # AppStream wants a reverse domain name as a component's id. The project's only
@@ -11,7 +12,8 @@ set(FILL_SCREENSHOT_BASE_URL "" CACHE STRING
     "Web address where the README's docs/ folder is published, for the screenshots in the AppStream metadata (empty: none)")
 
 # The changelog's newest entry names the version and the release date that the
-# metadata states; the project's version has to agree with it.
+# metadata states, and the version the Windows programs and installer carry; the
+# project's version has to agree with it.
 function(fill_read_changelog)
   file(STRINGS ${FILL_LINUX_DATA}/changelog lines ENCODING UTF-8)
   list(GET lines 0 first)
@@ -35,10 +37,38 @@ function(fill_read_changelog)
   message(FATAL_ERROR "packaging/linux/changelog: no trailer line with a date")
 endfunction()
 
+# The copyright file names the holders of the whole work (its "Files: *"
+# paragraph) and who answers for it (Upstream-Contact, its address left out):
+# what the Windows programs and installer say of their maker.
+function(fill_read_copyright)
+  file(STRINGS ${FILL_LINUX_DATA}/copyright lines ENCODING UTF-8)
+  set(in_all_files FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^Upstream-Contact: *([^<]*[^< ]) *<")
+      set(FILL_PUBLISHER "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    elseif(line MATCHES "^Files: ")
+      set(in_all_files FALSE)
+      if(line STREQUAL "Files: *")
+        set(in_all_files TRUE)
+      endif()
+    elseif(in_all_files AND line MATCHES "^Copyright: *(.*)$")
+      set(FILL_COPYRIGHT "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+fill_read_changelog()
+fill_read_copyright()
+if(NOT FILL_PUBLISHER OR NOT FILL_COPYRIGHT)
+  message(FATAL_ERROR "packaging/linux/copyright: no Upstream-Contact or no Copyright for Files: *")
+endif()
+# The name Windows shows for the three programs together: the installed folder,
+# the list of installed programs and each executable's product name.
+set(FILL_WINDOWS_PRODUCT "Fill programs")
+
 if(NOT WIN32)
   find_program(FILL_IMAGEMAGICK_CONVERT convert REQUIRED)
   find_program(FILL_GZIP gzip REQUIRED)
-  fill_read_changelog()
 endif()
 
 # A file compressed as Debian installs its documentation: gzip -9n, with no
@@ -55,7 +85,15 @@ endfunction()
 function(fill_install_program name caption)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(WIN32)
-    components_program_icon(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm)
+    # The copyright file states no licence: the holders keep every right.
+    components_program_resources(${name}
+      XPM ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm
+      DESCRIPTION "${caption}"
+      PRODUCT "${FILL_WINDOWS_PRODUCT}"
+      VERSION ${PROJECT_VERSION}
+      COMPANY "${FILL_PUBLISHER}"
+      COPYRIGHT "© ${FILL_COPYRIGHT}. All rights reserved."
+      ASSEMBLY_NAME ${FILL_APPSTREAM_ID_PREFIX}.${name})
     set_property(GLOBAL APPEND PROPERTY FILL_WINDOWS_PROGRAMS ${name} ${caption})
     return()
   endif()

@@ -5,8 +5,11 @@
 //   probe hold PATH     opens PATH sharing nothing, until stdin closes
 //   probe icon EXE      the 32 x 32 picture of EXE's icon resource
 //   probe codepage      the ANSI code page
+//   probe resources EXE EXE's manifest and version information, as Explorer reads them
 
 #include <windows.h>
+
+#include <winver.h>
 
 #include <cstdio>
 #include <string>
@@ -185,6 +188,64 @@ int IconPicture(const wchar_t* exe)
     return 0;
 }
 
+std::string Utf8(const char* bytes, size_t size)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), wide.data(), length);
+    return Json(wide);
+}
+
+int Resources(const wchar_t* exe)
+{
+    const HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return 1;
+    std::string manifest = "null";
+    if (const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+        const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        manifest = Utf8(bytes, SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe, &handle);
+    std::vector<char> info(size);
+    std::string version = "null";
+    if (size && GetFileVersionInfoW(exe, 0, size, info.data())) {
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length);
+        const WORD* translation = nullptr;
+        VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                       reinterpret_cast<void**>(const_cast<WORD**>(&translation)), &length);
+        wchar_t block[64];
+        std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translation ? translation[0] : 0,
+                      translation ? translation[1] : 0);
+        auto part = [](DWORD v) { return std::to_string(HIWORD(v)) + "," + std::to_string(LOWORD(v)); };
+        version = "{\"translation\":[" +
+            (translation ? std::to_string(translation[0]) + "," + std::to_string(translation[1]) : "") +
+            "],\"file\":[" + (fixed ? part(fixed->dwFileVersionMS) + "," + part(fixed->dwFileVersionLS) : "") +
+            "],\"product\":[" + (fixed ? part(fixed->dwProductVersionMS) + "," + part(fixed->dwProductVersionLS) : "") +
+            "],\"type\":" + std::to_string(fixed ? fixed->dwFileType : 0) + ",\"strings\":{";
+        const wchar_t* names[] = {L"CompanyName",    L"FileDescription",  L"FileVersion", L"InternalName",
+                                  L"LegalCopyright", L"OriginalFilename", L"ProductName", L"ProductVersion"};
+        bool first = true;
+        for (const wchar_t* name : names) {
+            wchar_t* value = nullptr;
+            if (VerQueryValueW(info.data(), (std::wstring(block) + name).c_str(), reinterpret_cast<void**>(&value),
+                               &length) &&
+                value) {
+                version += (first ? "" : ",") + Json(name) + ":" + Json(std::wstring(value, length ? length - 1 : 0));
+                first = false;
+            }
+        }
+        version += "}}";
+    }
+    Print("{\"manifest\":" + manifest + ",\"version\":" + version + "}\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -198,6 +259,8 @@ int wmain(int argc, wchar_t** argv)
         return Hold(argv[2]);
     if (command == L"icon" && argc > 2)
         return IconPicture(argv[2]);
+    if (command == L"resources" && argc > 2)
+        return Resources(argv[2]);
     if (command == L"codepage") {
         Print("{\"acp\":" + std::to_string(GetACP()) + "}\n");
         return 0;

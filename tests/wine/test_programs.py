@@ -6,6 +6,7 @@ import re
 import sys
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winebox  # noqa: E402
@@ -41,6 +42,24 @@ WINDOWS = {
         "background": (5, 5),
     },
 }
+
+
+# What every program's version information says besides its caption and file name.
+MAKER = {"ProductName": "Fill programs", "CompanyName": "Seed aad43d03 maintainers",
+         "LegalCopyright": "\u00a9 2026 Seed aad43d03 maintainers. All rights reserved."}
+# The manifest's name spaces, and the systems it names: Windows 7, 8, 8.1 and 10/11.
+ASM_V1, ASM_V3 = "urn:schemas-microsoft-com:asm.v1", "urn:schemas-microsoft-com:asm.v3"
+COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
+DPI_2005, DPI_2016 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings", \
+    "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+
+
+def changelog_version():
+    """The version of the changelog's newest entry, as the Debian package reads it."""
+    with open(os.path.join(winebox.ROOT, "packaging", "linux", "changelog"), encoding="utf-8") as f:
+        return re.match(r"\S+ \(([^)]*)\)", f.readline()).group(1)
 
 
 def setUpModule():
@@ -142,6 +161,28 @@ class WindowChecks:
             SESSION.display.intern_atom("_NET_WM_ICON"), 0)
         self.assertIsNotNone(icon, "the window shows no icon")
         self.assertEqual(list(icon.value[:2]), [32, 32])
+
+    def test_manifest_and_version_information(self):
+        resources = SESSION.probe("resources", winebox.windows_path(self.exe))
+        manifest = ElementTree.fromstring(resources["manifest"])
+        identity = manifest.find(f"{{{ASM_V1}}}assemblyIdentity")
+        self.assertEqual(identity.attrib, {
+            "type": "win32", "name": f"example.c_seed_aad43d03.{self.program}", "version": "1.0.0.0",
+            "processorArchitecture": {"i686": "x86", "x86_64": "amd64"}[self.arch]})
+        settings = manifest.find(f"{{{ASM_V3}}}application/{{{ASM_V3}}}windowsSettings")
+        self.assertEqual(settings.findtext(f"{{{DPI_2016}}}dpiAwareness"), "PerMonitorV2")
+        self.assertEqual(settings.findtext(f"{{{DPI_2005}}}dpiAware"), "true/pm")
+        self.assertEqual({os.attrib["Id"] for os in manifest.iter(f"{{{COMPATIBILITY}}}supportedOS")}, SUPPORTED_OS)
+        self.assertNotIn("Common-Controls", resources["manifest"], "the classic controls are the design's")
+
+        version = resources["version"]
+        self.assertIsNotNone(version, "no version information")
+        text = changelog_version()
+        numbers = [int(n) for n in text.split(".")] + [0] * (4 - len(text.split(".")))
+        self.assertEqual((version["file"], version["product"], version["type"]), (numbers, numbers, 1))
+        self.assertEqual(version["strings"], {
+            **MAKER, "FileDescription": WINDOWS[self.program]["caption"], "FileVersion": text,
+            "ProductVersion": text, "InternalName": self.program, "OriginalFilename": f"{self.program}.exe"})
 
     def test_alt_f4_ends_the_program_with_status_0(self):
         self.assertEqual(self.app.close(), 0)

@@ -87,7 +87,7 @@ class Session:
     def _build_probe(self):
         out = os.path.join(self.dir, "probe.exe")
         subprocess.run(["x86_64-w64-mingw32-g++-win32", "-std=c++20", "-O2", "-municode", "-static", "-s",
-                        os.path.join(HERE, "probe.cpp"), "-o", out, "-lgdi32"], check=True)
+                        os.path.join(HERE, "probe.cpp"), "-o", out, "-lgdi32", "-lversion"], check=True)
         return out
 
     def run(self, args, timeout=60, **kwargs):
