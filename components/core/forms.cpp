@@ -87,15 +87,17 @@ void TForm::LayOut(int pixelsPerInch)
 {
     auto& backend = native::backend();
     const TFormDescription& d = description_;
-    const native::FontRequest font{
-        d.Font.Name, static_cast<int>(std::lround(std::abs(d.Font.Height) * double(pixelsPerInch) / d.PixelsPerInch))};
+    // What the system draws (the font, the fields' frame) follows the density;
+    // the layout follows the scale, which is at least the density.
+    const double density = double(pixelsPerInch) / d.PixelsPerInch;
+    const native::FontRequest font{d.Font.Name, Scale(std::abs(d.Font.Height), density)};
     const double scale = LayoutScale(d, pixelsPerInch, backend.measureFont(font).textHeight);
-    // An input field fits its height to its text: the design's text height and
-    // the frame of the design's screen, both at the scale, or the frame the
-    // system draws at this density where that is larger (Wine keeps its edges
-    // 2 px at every density, which would leave the frame unscaled).
+    // An input field fits its height to its text: the design's text height at
+    // the scale, and the frame of the design's screen at the density, or the
+    // frame the system draws at this density where that is larger (Wine keeps
+    // its edges 2 px at every density, which would leave the frame unscaled).
     const int frame =
-        std::max(Scale(backend.fieldFrameHeight(d.PixelsPerInch), scale), backend.fieldFrameHeight(pixelsPerInch));
+        std::max(Scale(backend.fieldFrameHeight(d.PixelsPerInch), density), backend.fieldFrameHeight(pixelsPerInch));
     const int fieldHeight = Scale(d.TextHeight, scale) + frame;
 
     window_->setFont(font);

@@ -3,9 +3,9 @@
 //   probe window        the main window: frame, client area, focus, controls
 //   probe messagebox    the message box on screen: title, text, buttons, where its icon is
 //   probe hold PATH     opens PATH sharing nothing, until stdin closes
-//   probe icon EXE      the 32 x 32 picture of EXE's icon resource
+//   probe icon EXE [N]  the N x N picture of EXE's icon resource (32 unless told)
 //   probe codepage      the ANSI code page
-//   probe resources EXE EXE's manifest and version information, as Explorer reads them
+//   probe resources EXE EXE's manifest, version information and icon sizes, as Explorer reads them
 
 #include <windows.h>
 
@@ -154,30 +154,31 @@ int Hold(const wchar_t* path)
     return 0;
 }
 
-int IconPicture(const wchar_t* exe)
+int IconPicture(const wchar_t* exe, int size)
 {
     const HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module)
         return 1;
-    const auto icon = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, 32, 32, 0));
+    const auto icon = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, size, size, 0));
     if (!icon)
         return 1;
     ICONINFO info{};
     GetIconInfo(icon, &info);
     BITMAPINFO bmi{};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<DWORD> colour(32 * 32), mask(32 * 32);
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const size_t pixels = static_cast<size_t>(size) * static_cast<size_t>(size);
+    std::vector<DWORD> colour(pixels), mask(pixels);
     const HDC dc = GetDC(nullptr);
-    GetDIBits(dc, info.hbmColor, 0, 32, colour.data(), &bmi, DIB_RGB_COLORS);
-    GetDIBits(dc, info.hbmMask, 0, 32, mask.data(), &bmi, DIB_RGB_COLORS);
+    GetDIBits(dc, info.hbmColor, 0, size, colour.data(), &bmi, DIB_RGB_COLORS);
+    GetDIBits(dc, info.hbmMask, 0, size, mask.data(), &bmi, DIB_RGB_COLORS);
     ReleaseDC(nullptr, dc);
     std::string out = "{\"rows\":[";
     char cell[8];
-    for (int y = 0; y < 32; ++y) {
+    for (int y = 0; y < size; ++y) {
         out += y ? ",\"" : "\"";
-        for (int x = 0; x < 32; ++x) {
-            const DWORD c = colour[y * 32 + x] & 0xFFFFFF;
-            if (mask[y * 32 + x] & 0xFFFFFF)
+        for (int x = 0; x < size; ++x) {
+            const DWORD c = colour[y * size + x] & 0xFFFFFF;
+            if (mask[y * size + x] & 0xFFFFFF)
                 out += "------";
             else
                 std::snprintf(cell, sizeof cell, "%06lx", static_cast<unsigned long>(c)), out += cell;
@@ -186,6 +187,21 @@ int IconPicture(const wchar_t* exe)
     }
     Print(out + "]}\n");
     return 0;
+}
+
+// The sizes of the icon group's images, as its directory lists them (0 stands for 256).
+std::string IconSizes(HMODULE module)
+{
+    std::string sizes;
+    if (const HRSRC found = FindResourceW(module, L"MAINICON", MAKEINTRESOURCEW(14))) {
+        const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+        const int count = directory[4] | (directory[5] << 8);
+        for (int i = 0; i < count; ++i) {
+            const int width = directory[6 + 14 * i];
+            sizes += (i ? "," : "") + std::to_string(width ? width : 256);
+        }
+    }
+    return "[" + sizes + "]";
 }
 
 std::string Utf8(const char* bytes, size_t size)
@@ -206,6 +222,7 @@ int Resources(const wchar_t* exe)
         const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
         manifest = Utf8(bytes, SizeofResource(module, found));
     }
+    const std::string icons = IconSizes(module);
     FreeLibrary(module);
 
     DWORD handle = 0;
@@ -242,7 +259,7 @@ int Resources(const wchar_t* exe)
         }
         version += "}}";
     }
-    Print("{\"manifest\":" + manifest + ",\"version\":" + version + "}\n");
+    Print("{\"manifest\":" + manifest + ",\"version\":" + version + ",\"icons\":" + icons + "}\n");
     return 0;
 }
 
@@ -258,7 +275,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"hold" && argc > 2)
         return Hold(argv[2]);
     if (command == L"icon" && argc > 2)
-        return IconPicture(argv[2]);
+        return IconPicture(argv[2], argc > 3 ? _wtoi(argv[3]) : 32);
     if (command == L"resources" && argc > 2)
         return Resources(argv[2]);
     if (command == L"codepage") {

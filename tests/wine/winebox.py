@@ -4,6 +4,7 @@ Real X input (xdotool), the clipboard (xclip), screen pixels and window properti
 and a probe cross-built from probe.cpp that reads windows from inside Wine (WM_GETTEXT and kin).
 """
 
+import contextlib
 import json
 import os
 import shutil
@@ -65,7 +66,7 @@ class Session:
 
     def _start_xvfb(self):
         read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "2560x1600x24", "-nolisten", "tcp"],
                                 pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -89,6 +90,18 @@ class Session:
         subprocess.run(["x86_64-w64-mingw32-g++-win32", "-std=c++20", "-O2", "-municode", "-static", "-s",
                         os.path.join(HERE, "probe.cpp"), "-o", out, "-lgdi32", "-lversion"], check=True)
         return out
+
+    @contextlib.contextmanager
+    def pixels_per_inch(self, ppi):
+        """The prefix's screen density for the programs started meanwhile; 96 again afterwards."""
+        def set_to(value):
+            self.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                      "/d", str(value), "/f"])
+        set_to(ppi)
+        try:
+            yield
+        finally:
+            set_to(96)
 
     def run(self, args, timeout=60, **kwargs):
         return subprocess.run(args, env=self.env, stdout=self.log, stderr=self.log, timeout=timeout, check=True,
