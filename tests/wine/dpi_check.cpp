@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "symbolfill/symbolfill.xpm"
+#include "tests/wine/second_button.h"
 
 #include <windows.h>
 
@@ -25,22 +26,14 @@ TControlDescription InputField(const char* name, int left, int tabOrder)
         .ClassName = "TEdit", .Name = name, .Left = left, .Top = 16, .Width = 65, .Height = 33, .TabOrder = tabOrder};
 }
 
-TControlDescription DensityButton()
-{
-    TControlDescription button = shell::FillButton(200, 264, 145, 65, 4);
-    button.Name = "Button2";
-    button.Caption = "DPI";
-    button.OnClick = "Button2Click";
-    return button;
-}
-
 const TFormDescription kDescription = shell::MainWindow({
     .Caption = "DPI",
     .Width = 429,
     .Height = 389,
     .Color = clTeal,
     .Controls = {shell::OutputList(64, 64, 265, 169), InputField("Edit1", 16, 1),
-                 shell::FillButton(40, 264, 145, 65, 2), InputField("Edit2", 88, 3), DensityButton()},
+                 shell::FillButton(40, 264, 145, 65, 2), InputField("Edit2", 88, 3),
+                 SecondButton(200, 264, 145, 65, 4, "DPI")},
 });
 
 std::string Json(int value)
