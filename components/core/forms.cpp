@@ -47,9 +47,10 @@ void TForm::Load()
     for (const TControlDescription& control : d.Controls)
         described_.emplace_back(CreateControl(control), &control);
     LayOut(window_->pixelsPerInch());
-    window_->setOuterBounds({d.Left, d.Top, Scale(d.Width, scale_), Scale(d.Height, scale_)});
+    // Placing the window may already move it to a screen of another density.
     window_->onPixelsPerInchChange(
         [this](int pixelsPerInch) { Application->Dispatch(this, [this, pixelsPerInch] { LayOut(pixelsPerInch); }); });
+    window_->setOuterBounds({d.Left, d.Top, Scale(d.Width, scale_), Scale(d.Height, scale_)});
 
     TPublished published = Published();
     for (auto& [name, bind] : published.Fields) {
