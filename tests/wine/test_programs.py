@@ -198,17 +198,17 @@ class WindowChecks:
                          "the window shows no 32 x 32 icon")
 
     def test_layout_at_each_density(self):
-        spec = WINDOWS[self.program]
+        design = WINDOWS[self.program]
         for ppi, factor, big_icon, _ in DENSITIES:
             with self.subTest(ppi=ppi):
                 self.app.kill()
                 with SESSION.pixels_per_inch(ppi):
                     self.app = winebox.Program(SESSION, self.exe)
                 w = self.app.window
-                assert_within_a_pixel(self, w["outer"], [192, 124, *scaled(spec["size"], factor)], "outer")
-                for (kind, rect), control in zip(spec["controls"], w["controls"]):
+                assert_within_a_pixel(self, w["outer"], [192, 124, *scaled(design["size"], factor)], "outer")
+                for (kind, rect), control in zip(design["controls"], w["controls"]):
                     assert_within_a_pixel(self, control["rect"], scaled(rect, factor), kind)
-                x_window = SESSION.x_window(spec["caption"])
+                x_window = SESSION.x_window(design["caption"])
                 geometry = x_window.get_geometry()
                 self.assertEqual([geometry.x, geometry.y, geometry.width, geometry.height], w["outer"])
                 self.assertIn((big_icon, big_icon), net_wm_icon_sizes(x_window), "no icon for the density")
