@@ -1,6 +1,7 @@
 # Installs a program with what a Linux desktop needs to offer it: its desktop entry,
 # its icon in the hicolor theme, its AppStream metadata and its manual page. On
-# Windows the icon is a resource of the executable, which is all there is to install.
+# Windows the icon, the manifest and the version information are resources of the
+# executable, which is all there is to install.
 
 set(FILL_LINUX_DATA ${CMAKE_CURRENT_LIST_DIR}/../packaging/linux)
 # AppStream wants a reverse domain name as a component's id. The project's only
@@ -9,6 +10,34 @@ set(FILL_LINUX_DATA ${CMAKE_CURRENT_LIST_DIR}/../packaging/linux)
 set(FILL_APPSTREAM_ID_PREFIX example.c_seed_aad43d03)
 set(FILL_SCREENSHOT_BASE_URL "" CACHE STRING
     "Web address where the README's docs/ folder is published, for the screenshots in the AppStream metadata (empty: none)")
+
+# The copyright file names the holders of the whole work (its "Files: *"
+# paragraph) and who answers for it (Upstream-Contact, its address left out):
+# what the Windows programs and installer say of their maker.
+function(fill_read_copyright)
+  file(STRINGS ${FILL_LINUX_DATA}/copyright lines ENCODING UTF-8)
+  set(in_all_files FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^Upstream-Contact: *([^<]*[^< ]) *<")
+      set(FILL_PUBLISHER "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    elseif(line MATCHES "^Files: ")
+      set(in_all_files FALSE)
+      if(line STREQUAL "Files: *")
+        set(in_all_files TRUE)
+      endif()
+    elseif(in_all_files AND line MATCHES "^Copyright: *(.*)$")
+      set(FILL_COPYRIGHT "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+fill_read_copyright()
+if(NOT FILL_PUBLISHER OR NOT FILL_COPYRIGHT)
+  message(FATAL_ERROR "packaging/linux/copyright: no Upstream-Contact or no Copyright for Files: *")
+endif()
+# The name Windows shows for the three programs together: the installed folder,
+# the list of installed programs and each executable's product name.
+set(FILL_WINDOWS_PRODUCT "Fill programs")
 
 if(NOT WIN32)
   find_program(FILL_IMAGEMAGICK_CONVERT convert REQUIRED)
@@ -29,7 +58,15 @@ endfunction()
 function(fill_install_program name caption)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(WIN32)
-    components_program_icon(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm)
+    # The copyright file states no licence: the holders keep every right.
+    components_program_resources(${name}
+      XPM ${CMAKE_CURRENT_SOURCE_DIR}/${name}.xpm
+      DESCRIPTION "${caption}"
+      PRODUCT "${FILL_WINDOWS_PRODUCT}"
+      VERSION ${PROJECT_VERSION}
+      COMPANY "${FILL_PUBLISHER}"
+      COPYRIGHT "© ${FILL_COPYRIGHT}. All rights reserved."
+      ASSEMBLY_NAME ${FILL_APPSTREAM_ID_PREFIX}.${name})
     set_property(GLOBAL APPEND PROPERTY FILL_WINDOWS_PROGRAMS ${name} ${caption})
     return()
   endif()

@@ -18,11 +18,12 @@ int Scale(int value, double factor)
     return static_cast<int>(std::lround(value * factor));
 }
 
-// The frame's height over the text height: what an input field adds to its font
-// when it fits its height to it.
-constexpr int kEditFrameHeight = 8;
-
 }  // namespace
+
+double LayoutScale(const TFormDescription& d, int pixelsPerInch, int textHeight)
+{
+    return std::max(double(pixelsPerInch) / d.PixelsPerInch, double(textHeight) / d.TextHeight);
+}
 
 TForm::TForm(TComponent* AOwner, const TFormDescription& description) : TComponent(AOwner), description_(description)
 {
@@ -36,25 +37,20 @@ TForm::~TForm()
 
 void TForm::Load()
 {
-    auto& backend = native::backend();
     const TFormDescription& d = description_;
 
-    const int ppi = backend.screenPixelsPerInch();
-    const native::FontRequest font{
-        d.Font.Name, static_cast<int>(std::lround(std::abs(d.Font.Height) * double(ppi) / d.PixelsPerInch))};
-    const native::FontMetrics metrics = backend.measureFont(font);
-    scale_ = double(metrics.textHeight) / d.TextHeight;
-
-    window_ = backend.createWindow();
+    window_ = native::backend().createWindow();
     window_->setCaption(AnsiToUtf8(d.Caption));
     window_->setColor(ToRgb(d.Color));
-    window_->setFont(font);
     if (Application->Icon)
         window_->setIcon(Application->Icon);
-    window_->setOuterBounds({d.Left, d.Top, Scale(d.Width, scale_), Scale(d.Height, scale_)});
-
     for (const TControlDescription& control : d.Controls)
-        CreateControl(control, metrics);
+        described_.emplace_back(CreateControl(control), &control);
+    LayOut(window_->pixelsPerInch());
+    // Placing the window may already move it to a screen of another density.
+    window_->onPixelsPerInchChange(
+        [this](int pixelsPerInch) { Application->Dispatch(this, [this, pixelsPerInch] { LayOut(pixelsPerInch); }); });
+    window_->setOuterBounds({d.Left, d.Top, Scale(d.Width, scale_), Scale(d.Height, scale_)});
 
     TPublished published = Published();
     for (auto& [name, bind] : published.Fields) {
@@ -88,10 +84,34 @@ void TForm::Load()
         OnCreate(this);
 }
 
-TControl* TForm::CreateControl(const TControlDescription& c, const native::FontMetrics& font)
+void TForm::LayOut(int pixelsPerInch)
+{
+    auto& backend = native::backend();
+    const TFormDescription& d = description_;
+    // What the system draws (the font, the fields' frame) follows the density;
+    // the layout follows the scale, which is at least the density.
+    const double density = double(pixelsPerInch) / d.PixelsPerInch;
+    const native::FontRequest font{d.Font.Name, Scale(std::abs(d.Font.Height), density)};
+    const double scale = LayoutScale(d, pixelsPerInch, backend.measureFont(font).textHeight);
+    // An input field fits its height to its text: the design's text height at
+    // the scale, and the frame of the design's screen at the density, or the
+    // frame the system draws at this density where that is larger (Wine keeps
+    // its edges 2 px at every density, which would leave the frame unscaled).
+    const int frame =
+        std::max(Scale(backend.fieldFrameHeight(d.PixelsPerInch), density), backend.fieldFrameHeight(pixelsPerInch));
+    const int fieldHeight = Scale(d.TextHeight, scale) + frame;
+
+    window_->setFont(font);
+    for (const auto& [control, c] : described_)
+        control->SetBounds(Scale(c->Left, scale), Scale(c->Top, scale), Scale(c->Width, scale),
+                           c->ClassName == "TEdit" ? fieldHeight : Scale(c->Height, scale));
+    scale_ = scale;
+    pixelsPerInch_ = pixelsPerInch;
+}
+
+TControl* TForm::CreateControl(const TControlDescription& c)
 {
     TControl* control = nullptr;
-    int height = Scale(c.Height, scale_);
     if (c.ClassName == "TMemo") {
         auto* memo = InsertComponent(std::make_unique<TMemo>(this, window_->createMemo()));
         for (const AnsiString& line : c.Lines)
@@ -100,7 +120,6 @@ TControl* TForm::CreateControl(const TControlDescription& c, const native::FontM
     } else if (c.ClassName == "TEdit") {
         auto* edit = InsertComponent(std::make_unique<TEdit>(this, window_->createEdit()));
         edit->Text = c.Text;
-        height = font.textHeight + kEditFrameHeight;
         control = edit;
     } else if (c.ClassName == "TButton") {
         auto* button = InsertComponent(std::make_unique<TButton>(this, window_->createButton()));
@@ -113,7 +132,6 @@ TControl* TForm::CreateControl(const TControlDescription& c, const native::FontM
     control->TabOrder = c.TabOrder;
     if (!c.AccessibleName.empty())
         control->SetAccessibleName(c.AccessibleName);
-    control->SetBounds(Scale(c.Left, scale_), Scale(c.Top, scale_), Scale(c.Width, scale_), height);
     tabOrder_.push_back(control);
     return control;
 }

@@ -67,8 +67,10 @@ public:
     void Show();
 
     AnsiString Caption() const { return description_.Caption; }
-    // The layout factor the description was loaded with (1 on the design's screen).
+    // The layout factor the description is laid out with (1 on the design's screen).
     double ScaleFactor() const { return scale_; }
+    // The density the window is laid out for.
+    int PixelsPerInch() const { return pixelsPerInch_; }
     components::native::Window& NativeWindow() const { return *window_; }
 
     TNotifyEvent OnCreate;
@@ -94,13 +96,26 @@ protected:
     }
 
 private:
-    TControl* CreateControl(const TControlDescription& control, const components::native::FontMetrics& font);
+    TControl* CreateControl(const TControlDescription& control);
+    // The font and every control from the description's values, at that
+    // density: the same at load and when the window moves to another screen.
+    void LayOut(int pixelsPerInch);
 
     const TFormDescription& description_;
     std::unique_ptr<components::native::Window> window_;
     std::vector<TControl*> tabOrder_;
+    std::vector<std::pair<TControl*, const TControlDescription*>> described_;
     double scale_ = 1.0;
+    int pixelsPerInch_ = 0;
 };
+
+// The one factor a description is laid out by on a screen of `pixelsPerInch`
+// where its font's text height is `textHeight`: the density's own ratio, or
+// the text's where the font draws taller than the design's text at that
+// density, so that the text fits as designed. A face that falls short (a
+// bitmap face has no larger strike) leaves the window the design's size for
+// the density.
+double LayoutScale(const TFormDescription& description, int pixelsPerInch, int textHeight);
 
 class TApplication : public TComponent {
 public:

@@ -80,6 +80,12 @@ public:
     virtual void setOuterBounds(const Bounds& bounds) = 0;
     virtual void setTabOrder(const std::vector<Widget*>& chain) = 0;
     virtual void show() = 0;
+    // The pixels per inch the window is drawn at.
+    virtual int pixelsPerInch() const = 0;
+    // Called with the new density when the window moves to a screen of another
+    // one; the backend has already given the window the place and size the
+    // system suggests, and the layer lays the controls out again.
+    virtual void onPixelsPerInchChange(std::function<void(int)> handler) = 0;
 
     virtual std::unique_ptr<Memo> createMemo() = 0;
     virtual std::unique_ptr<Edit> createEdit() = 0;
@@ -95,8 +101,9 @@ public:
     virtual std::string executablePath() const = 0;
     // Names the program to the desktop: window class, application name, taskbar.
     virtual void setApplicationTitle(std::string_view utf8) = 0;
-    virtual int screenPixelsPerInch() const = 0;
     virtual FontMetrics measureFont(const FontRequest& font) const = 0;
+    // What an input field's frame and margins add to its text height at that density.
+    virtual int fieldFrameHeight(int pixelsPerInch) const = 0;
     virtual std::unique_ptr<Window> createWindow() = 0;
     // Runs until the last window is closed.
     virtual void run() = 0;

@@ -8,7 +8,6 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -63,10 +62,11 @@ public:
         QCoreApplication::setApplicationName(title);
     }
 
-    int screenPixelsPerInch() const override
+    // The classic field's sunken edge of 2 px above and below its text, and as
+    // much again of margin, at 96 ppi.
+    int fieldFrameHeight(int pixelsPerInch) const override
     {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
+        return static_cast<int>(std::lround(8 * pixelsPerInch / 96.0));
     }
 
     native::FontMetrics measureFont(const native::FontRequest& request) const override

@@ -49,6 +49,10 @@ public:
     void setOuterBounds(const native::Bounds& bounds) override;
     void setTabOrder(const std::vector<native::Widget*>& chain) override;
     void show() override;
+    int pixelsPerInch() const override;
+    // Qt draws a window on a denser screen by its device pixel ratio: the
+    // logical density the layout is made for stays, and nothing is laid out again.
+    void onPixelsPerInchChange(std::function<void(int)>) override {}
 
     std::unique_ptr<native::Memo> createMemo() override;
     std::unique_ptr<native::Edit> createEdit() override;

@@ -9,8 +9,11 @@
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <cmath>
 
 namespace components::qt {
 
@@ -113,6 +116,12 @@ void QtWindow::setTabOrder(const std::vector<native::Widget*>& chain)
 void QtWindow::show()
 {
     form_->show();
+}
+
+int QtWindow::pixelsPerInch() const
+{
+    const QScreen* screen = form_->screen();
+    return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
 }
 
 QWidget* WidgetOf(const TControl& control)

@@ -1,5 +1,6 @@
 // The Win32 backend: the application, fonts, the message loop and the error box.
 
+#include "components/win32/win32_dpi.h"
 #include "components/win32/win32_text.h"
 #include "components/win32/win32_window.h"
 
@@ -44,7 +45,8 @@ public:
     // other place on this system than the error box, which is given it.
     void setApplicationTitle(std::string_view) override {}
 
-    int screenPixelsPerInch() const override { return GetDeviceCaps(ScreenDC(), LOGPIXELSY); }
+    // The sunken edge above and below the text, and as much again of margin.
+    int fieldFrameHeight(int pixelsPerInch) const override { return 4 * SystemMetricForDpi(SM_CYEDGE, pixelsPerInch); }
 
     native::FontMetrics measureFont(const native::FontRequest& request) const override
     {

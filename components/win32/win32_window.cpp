@@ -1,6 +1,7 @@
 #include "components/win32/win32_window.h"
 
 #include "components/win32/win32_controls.h"
+#include "components/win32/win32_dpi.h"
 #include "components/win32/win32_text.h"
 
 namespace components::win32 {
@@ -11,9 +12,10 @@ constexpr const wchar_t* kWindowClass = L"ComponentsForm";
 // The name the program's icon resource is compiled under.
 constexpr const wchar_t* kIconResource = L"MAINICON";
 
-Icon LoadProgramIcon(int sizeMetric)
+// The icon resource holds every size the system asks for at the usual densities.
+Icon LoadProgramIcon(int sizeMetric, int dpi)
 {
-    const int size = GetSystemMetrics(sizeMetric);
+    const int size = SystemMetricForDpi(sizeMetric, dpi);
     return Icon(static_cast<HICON>(LoadImageW(Instance(), kIconResource, IMAGE_ICON, size, size, 0)));
 }
 
@@ -46,6 +48,7 @@ Win32Window::Win32Window()
                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
     if (!hwnd_)
         RaiseLastError("CreateWindowEx");
+    dpi_ = WindowDpi(hwnd_);
 }
 
 Win32Window::~Win32Window()
@@ -80,8 +83,17 @@ void Win32Window::setFont(const native::FontRequest& request)
 // when the program is built.
 void Win32Window::setIcon(const char* const*)
 {
-    Icon big = LoadProgramIcon(SM_CXICON);
-    Icon small = LoadProgramIcon(SM_CXSMICON);
+    hasIcon_ = true;
+    loadIcons();
+}
+
+// The title bar's and the taskbar's sizes at the window's density.
+void Win32Window::loadIcons()
+{
+    if (!hasIcon_)
+        return;
+    Icon big = LoadProgramIcon(SM_CXICON, dpi_);
+    Icon small = LoadProgramIcon(SM_CXSMICON, dpi_);
     if (!big || !small)
         return;
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
@@ -202,6 +214,18 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         restoreFocus();
         return 0;
+    case WM_DPICHANGED: {
+        // The new density comes with the message: the window's own may not
+        // follow (Wine keeps one for all screens).
+        dpi_ = HIWORD(wParam);
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        loadIcons();
+        if (dpiChanged_)
+            dpiChanged_(dpi_);
+        return 0;
+    }
     default:
         break;
     }

@@ -3,6 +3,8 @@
 
 #include "components/win32/win32_handles.h"
 
+#include <functional>
+
 namespace components::win32 {
 
 class Win32Window : public native::Window {
@@ -19,6 +21,8 @@ public:
     void setOuterBounds(const native::Bounds& bounds) override;
     void setTabOrder(const std::vector<native::Widget*>& chain) override;
     void show() override;
+    int pixelsPerInch() const override { return dpi_; }
+    void onPixelsPerInchChange(std::function<void(int)> handler) override { dpiChanged_ = std::move(handler); }
 
     std::unique_ptr<native::Memo> createMemo() override;
     std::unique_ptr<native::Edit> createEdit() override;
@@ -33,12 +37,16 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void restoreFocus();
+    void loadIcons();
 
     Font font_;
     Brush background_;
     Icon bigIcon_;
     Icon smallIcon_;
     HWND hwnd_ = nullptr;
+    int dpi_ = 96;
+    bool hasIcon_ = false;
+    std::function<void(int)> dpiChanged_;
     HWND focus_ = nullptr;  // the control that had the focus when the window was last active
     int nextId_ = 100;      // above IDOK and IDCANCEL, which the dialog keys send
 };

@@ -37,10 +37,10 @@ def settled(value, expected, timeout=60.0, interval=0.05):
         time.sleep(interval)
 
 
-def start_xvfb():
+def start_xvfb(screen=SCREEN):
     """A new Xvfb, once it accepts clients: (process, display name such as ":1")."""
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
                             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as reader:

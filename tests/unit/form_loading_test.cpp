@@ -66,4 +66,26 @@ TEST(Scaling, AnotherTextHeightRescalesTheLayoutByOneFactor)
     EXPECT_EQ(form->Edit1->Height(), 21);
 }
 
+TEST(Scaling, OneFactorFollowsTheDensityAndGrowsOnlyForATallerText)
+{
+    const TFormDescription design = TTestForm::Description();  // 96 ppi, text 13 px high
+    struct Case {
+        const char* screen;
+        int pixelsPerInch;
+        int textHeight;
+        double scale;
+    };
+    const Case cases[] = {
+        {"the design's screen", 96, 13, 1.0},
+        {"a face drawing taller at 96 ppi", 96, 16, 16.0 / 13},
+        {"a face drawing shorter at 96 ppi", 96, 11, 1.0},
+        {"125 %, the face in proportion", 120, 16, 1.25},
+        {"150 %, the bitmap face's 20 px strike", 144, 20, 20.0 / 13},
+        {"200 %, the same strike: the face cannot grow", 192, 20, 2.0},
+        {"200 %, a face in proportion", 192, 26, 2.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(LayoutScale(design, c.pixelsPerInch, c.textHeight), c.scale) << c.screen;
+}
+
 }  // namespace

@@ -7,26 +7,19 @@
 #include "components/core/text_file.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
+#include "tests/wine/second_button.h"
 
 #include <fstream>
 
 namespace {
-
-TControlDescription ReadButton()
-{
-    TControlDescription read = shell::FillButton(296, 200, 57, 137, 2);
-    read.Name = "Button2";
-    read.Caption = "Lines";
-    read.OnClick = "Button2Click";
-    return read;
-}
 
 const TFormDescription kDescription = shell::MainWindow({
     .Caption = "Lines",
     .Width = 394,
     .Height = 428,
     .Color = clGreen,
-    .Controls = {shell::OutputList(48, 32, 209, 313), shell::FillButton(296, 40, 57, 137, 1), ReadButton()},
+    .Controls = {shell::OutputList(48, 32, 209, 313), shell::FillButton(296, 40, 57, 137, 1),
+                 SecondButton(296, 200, 57, 137, 2, "Lines")},
 });
 
 class TCheckForm : public TForm {

@@ -4,14 +4,16 @@
 //                       role the system's accessibility gives each), and the hidden windows among them
 //   probe messagebox    the message box on screen: title, text, buttons, where its icon is
 //   probe hold PATH     opens PATH sharing nothing, until stdin closes
-//   probe icon EXE      the 32 x 32 picture of EXE's icon resource
+//   probe icon EXE [N]  the N x N picture of EXE's icon resource (32 unless told)
 //   probe codepage      the ANSI code page
+//   probe resources EXE EXE's manifest, version information and icon sizes, as Explorer reads them
 
 #include <windows.h>
 
 #include <initguid.h>  // before oleacc.h: its interface ids defined here, not taken from a library
 
 #include <oleacc.h>
+#include <winver.h>
 
 #include <cstdio>
 #include <string>
@@ -185,30 +187,31 @@ int Hold(const wchar_t* path)
     return 0;
 }
 
-int IconPicture(const wchar_t* exe)
+int IconPicture(const wchar_t* exe, int size)
 {
     const HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module)
         return 1;
-    const auto icon = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, 32, 32, 0));
+    const auto icon = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, size, size, 0));
     if (!icon)
         return 1;
     ICONINFO info{};
     GetIconInfo(icon, &info);
     BITMAPINFO bmi{};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<DWORD> colour(32 * 32), mask(32 * 32);
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const size_t pixels = static_cast<size_t>(size) * static_cast<size_t>(size);
+    std::vector<DWORD> colour(pixels), mask(pixels);
     const HDC dc = GetDC(nullptr);
-    GetDIBits(dc, info.hbmColor, 0, 32, colour.data(), &bmi, DIB_RGB_COLORS);
-    GetDIBits(dc, info.hbmMask, 0, 32, mask.data(), &bmi, DIB_RGB_COLORS);
+    GetDIBits(dc, info.hbmColor, 0, size, colour.data(), &bmi, DIB_RGB_COLORS);
+    GetDIBits(dc, info.hbmMask, 0, size, mask.data(), &bmi, DIB_RGB_COLORS);
     ReleaseDC(nullptr, dc);
     std::string out = "{\"rows\":[";
     char cell[8];
-    for (int y = 0; y < 32; ++y) {
+    for (int y = 0; y < size; ++y) {
         out += y ? ",\"" : "\"";
-        for (int x = 0; x < 32; ++x) {
-            const DWORD c = colour[y * 32 + x] & 0xFFFFFF;
-            if (mask[y * 32 + x] & 0xFFFFFF)
+        for (int x = 0; x < size; ++x) {
+            const DWORD c = colour[y * size + x] & 0xFFFFFF;
+            if (mask[y * size + x] & 0xFFFFFF)
                 out += "------";
             else
                 std::snprintf(cell, sizeof cell, "%06lx", static_cast<unsigned long>(c)), out += cell;
@@ -216,6 +219,80 @@ int IconPicture(const wchar_t* exe)
         out += "\"";
     }
     Print(out + "]}\n");
+    return 0;
+}
+
+// The sizes of the icon group's images, as its directory lists them (0 stands for 256).
+std::string IconSizes(HMODULE module)
+{
+    std::string sizes;
+    if (const HRSRC found = FindResourceW(module, L"MAINICON", MAKEINTRESOURCEW(14))) {
+        const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+        const int count = directory[4] | (directory[5] << 8);
+        for (int i = 0; i < count; ++i) {
+            const int width = directory[6 + 14 * i];
+            sizes += (i ? "," : "") + std::to_string(width ? width : 256);
+        }
+    }
+    return "[" + sizes + "]";
+}
+
+std::string Utf8(const char* bytes, size_t size)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), wide.data(), length);
+    return Json(wide);
+}
+
+int Resources(const wchar_t* exe)
+{
+    const HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return 1;
+    std::string manifest = "null";
+    if (const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+        const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        manifest = Utf8(bytes, SizeofResource(module, found));
+    }
+    const std::string icons = IconSizes(module);
+    FreeLibrary(module);
+
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe, &handle);
+    std::vector<char> info(size);
+    std::string version = "null";
+    if (size && GetFileVersionInfoW(exe, 0, size, info.data())) {
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length);
+        const WORD* translation = nullptr;
+        VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                       reinterpret_cast<void**>(const_cast<WORD**>(&translation)), &length);
+        wchar_t block[64];
+        std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translation ? translation[0] : 0,
+                      translation ? translation[1] : 0);
+        auto part = [](DWORD v) { return std::to_string(HIWORD(v)) + "," + std::to_string(LOWORD(v)); };
+        version = "{\"translation\":[" +
+            (translation ? std::to_string(translation[0]) + "," + std::to_string(translation[1]) : "") +
+            "],\"file\":[" + (fixed ? part(fixed->dwFileVersionMS) + "," + part(fixed->dwFileVersionLS) : "") +
+            "],\"product\":[" + (fixed ? part(fixed->dwProductVersionMS) + "," + part(fixed->dwProductVersionLS) : "") +
+            "],\"type\":" + std::to_string(fixed ? fixed->dwFileType : 0) + ",\"strings\":{";
+        const wchar_t* names[] = {L"CompanyName",    L"FileDescription",  L"FileVersion", L"InternalName",
+                                  L"LegalCopyright", L"OriginalFilename", L"ProductName", L"ProductVersion"};
+        bool first = true;
+        for (const wchar_t* name : names) {
+            wchar_t* value = nullptr;
+            if (VerQueryValueW(info.data(), (std::wstring(block) + name).c_str(), reinterpret_cast<void**>(&value),
+                               &length) &&
+                value) {
+                version += (first ? "" : ",") + Json(name) + ":" + Json(std::wstring(value, length ? length - 1 : 0));
+                first = false;
+            }
+        }
+        version += "}}";
+    }
+    Print("{\"manifest\":" + manifest + ",\"version\":" + version + ",\"icons\":" + icons + "}\n");
     return 0;
 }
 
@@ -231,7 +308,9 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"hold" && argc > 2)
         return Hold(argv[2]);
     if (command == L"icon" && argc > 2)
-        return IconPicture(argv[2]);
+        return IconPicture(argv[2], argc > 3 ? _wtoi(argv[3]) : 32);
+    if (command == L"resources" && argc > 2)
+        return Resources(argv[2]);
     if (command == L"codepage") {
         Print("{\"acp\":" + std::to_string(GetACP()) + "}\n");
         return 0;

@@ -244,9 +244,10 @@ class InstallerChecks:
         values = registry_values(UNINSTALL_KEY, self.target["view"])
         self.assertIsNotNone(values, f"no uninstall key in the {self.target['view']} view")
         uninstaller = f'"{self.folder_path}\\uninstall.exe"'
-        self.assertEqual({k: values.get(k) for k in ("DisplayName", "DisplayVersion", "InstallLocation",
+        self.assertEqual({k: values.get(k) for k in ("DisplayName", "DisplayVersion", "Publisher", "InstallLocation",
                                                      "UninstallString", "QuietUninstallString")},
                          {"DisplayName": f"Fill programs ({self.target['bits']})", "DisplayVersion": version(),
+                          "Publisher": "Seed aad43d03 maintainers",
                           "InstallLocation": self.folder_path, "UninstallString": uninstaller,
                           "QuietUninstallString": uninstaller + " /S"})
         self.assertEqual(values.get("DisplayIcon"), f"{self.folder_path}\\symbolfill.exe,0")

@@ -1,11 +1,13 @@
 """The Windows builds of the three programs, black box under Wine in Xvfb: for each architecture,
 the window as described, the fill command through real clicks and keys, the error box, the end."""
 
+import json
 import os
 import re
 import sys
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winebox  # noqa: E402
@@ -50,6 +52,50 @@ WINDOWS = {
         "background": (5, 5),
     },
 }
+
+
+# Under Wine, whose MS Sans Serif draws 13 px high at 96 ppi and 20 px from 144 ppi on, the window is
+# laid out by its text's factor at 144 ppi (20/13, a little over the density's 1.5) and by the density's
+# at 192, where the face cannot grow. (ppi, factor, the large and the small icon's size)
+DENSITIES = [(96, 1.0, 32, 16), (144, 20 / 13, 48, 24), (192, 2.0, 64, 32)]
+ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
+
+
+def scaled(values, factor):
+    return [round(v * factor) for v in values]
+
+
+def assert_within_a_pixel(test, got, expected, what):
+    test.assertEqual(len(got), len(expected), what)
+    test.assertTrue(all(abs(a - b) <= 1 for a, b in zip(got, expected)), f"{what}: {got}, expected {expected}")
+
+
+def net_wm_icon_sizes(x_window):
+    """The sizes of the pictures an X window's _NET_WM_ICON holds, each its width, height and pixels."""
+    icon = x_window.get_full_property(SESSION.display.intern_atom("_NET_WM_ICON"), 0)
+    values, sizes, at = (list(icon.value) if icon else []), [], 0
+    while at + 1 < len(values):
+        sizes.append((values[at], values[at + 1]))
+        at += 2 + values[at] * values[at + 1]
+    return sizes
+
+
+# What every program's version information says besides its caption and file name.
+MAKER = {"ProductName": "Fill programs", "CompanyName": "Seed aad43d03 maintainers",
+         "LegalCopyright": "\u00a9 2026 Seed aad43d03 maintainers. All rights reserved."}
+# The manifest's name spaces, and the systems it names: Windows 7, 8, 8.1 and 10/11.
+ASM_V1, ASM_V3 = "urn:schemas-microsoft-com:asm.v1", "urn:schemas-microsoft-com:asm.v3"
+COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
+DPI_2005, DPI_2016 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings", \
+    "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+
+
+def changelog_version():
+    """The version of the changelog's newest entry, as the Debian package reads it."""
+    with open(os.path.join(winebox.ROOT, "packaging", "linux", "changelog"), encoding="utf-8") as f:
+        return re.match(r"\S+ \(([^)]*)\)", f.readline()).group(1)
 
 
 def setUpModule():
@@ -153,16 +199,62 @@ class WindowChecks:
         self.assertEqual(SESSION.pixel(*self.app.client_point(*spec["background"])), spec["colour"])
         self.assertEqual(SESSION.pixel(*self.app.point(0)), (255, 255, 255), "the list is not white")
 
-    def test_icon_is_the_programs_picture(self):
+    def test_icon_is_the_programs_picture_in_every_size(self):
         expected = read_xpm(os.path.join(winebox.ROOT, self.program, f"{self.program}.xpm"))
-        rows = SESSION.probe("icon", winebox.windows_path(self.exe))["rows"]
-        shown = [[None if row[i:i + 6] == "------" else int(row[i:i + 6], 16) for i in range(0, 192, 6)]
-                 for row in rows]
-        self.assertEqual(shown, expected)
-        icon = SESSION.x_window(WINDOWS[self.program]["caption"]).get_full_property(
-            SESSION.display.intern_atom("_NET_WM_ICON"), 0)
-        self.assertIsNotNone(icon, "the window shows no icon")
-        self.assertEqual(list(icon.value[:2]), [32, 32])
+        palette = {p for row in expected for p in row}
+        self.assertEqual(SESSION.probe("resources", winebox.windows_path(self.exe))["icons"], ICON_SIZES)
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                rows = SESSION.probe("icon", winebox.windows_path(self.exe), str(size))["rows"]
+                shown = [[None if row[i:i + 6] == "------" else int(row[i:i + 6], 16) for i in range(0, 6 * size, 6)]
+                         for row in rows]
+                self.assertEqual((len(shown), len(shown[0])), (size, size))
+                if size % 32 == 0:
+                    factor = size // 32
+                    self.assertEqual(shown, [[p for p in row for _ in range(factor)]
+                                             for row in expected for _ in range(factor)], "not each pixel repeated")
+                else:
+                    self.assertLessEqual({p for row in shown for p in row}, palette, "colours not of the picture")
+        self.assertEqual(net_wm_icon_sizes(SESSION.x_window(WINDOWS[self.program]["caption"]))[:1], [(32, 32)],
+                         "the window shows no 32 x 32 icon")
+
+    def test_layout_at_each_density(self):
+        design = WINDOWS[self.program]
+        for ppi, factor, big_icon, _ in DENSITIES:
+            with self.subTest(ppi=ppi):
+                self.app.kill()
+                with SESSION.pixels_per_inch(ppi):
+                    self.app = winebox.Program(SESSION, self.exe)
+                w = self.app.window
+                assert_within_a_pixel(self, w["outer"], [192, 124, *scaled(design["size"], factor)], "outer")
+                for (kind, rect), control in zip(design["controls"], w["controls"]):
+                    assert_within_a_pixel(self, control["rect"], scaled(rect, factor), kind)
+                x_window = SESSION.x_window(design["caption"])
+                geometry = x_window.get_geometry()
+                self.assertEqual([geometry.x, geometry.y, geometry.width, geometry.height], w["outer"])
+                self.assertIn((big_icon, big_icon), net_wm_icon_sizes(x_window), "no icon for the density")
+
+    def test_manifest_and_version_information(self):
+        resources = SESSION.probe("resources", winebox.windows_path(self.exe))
+        manifest = ElementTree.fromstring(resources["manifest"])
+        identity = manifest.find(f"{{{ASM_V1}}}assemblyIdentity")
+        self.assertEqual(identity.attrib, {
+            "type": "win32", "name": f"example.c_seed_aad43d03.{self.program}", "version": "1.0.0.0",
+            "processorArchitecture": {"i686": "x86", "x86_64": "amd64"}[self.arch]})
+        settings = manifest.find(f"{{{ASM_V3}}}application/{{{ASM_V3}}}windowsSettings")
+        self.assertEqual(settings.findtext(f"{{{DPI_2016}}}dpiAwareness"), "PerMonitorV2")
+        self.assertEqual(settings.findtext(f"{{{DPI_2005}}}dpiAware"), "true/pm")
+        self.assertEqual({os.attrib["Id"] for os in manifest.iter(f"{{{COMPATIBILITY}}}supportedOS")}, SUPPORTED_OS)
+        self.assertNotIn("Common-Controls", resources["manifest"], "the classic controls are the design's")
+
+        version = resources["version"]
+        self.assertIsNotNone(version, "no version information")
+        text = changelog_version()
+        numbers = [int(n) for n in text.split(".")] + [0] * (4 - len(text.split(".")))
+        self.assertEqual((version["file"], version["product"], version["type"]), (numbers, numbers, 1))
+        self.assertEqual(version["strings"], {
+            **MAKER, "FileDescription": WINDOWS[self.program]["caption"], "FileVersion": text,
+            "ProductVersion": text, "InternalName": self.program, "OriginalFilename": f"{self.program}.exe"})
 
     def test_alt_f4_ends_the_program_with_status_0(self):
         self.assertEqual(self.app.close(), 0)
@@ -422,6 +514,74 @@ class LinesReadBack:
         self.assertEqual(self.lines("lines-later.txt"), [b""] + edited[1:] + self.batch, "after the cut")
 
 
+class DensityChange:
+    """A window on the layer told that its density changed, as Windows tells it when the window moves
+    to another screen (tests/wine/dpi_check.cpp): from 96 to 192 ppi and back."""
+
+    arch = None
+    SIZE = (429, 389)
+    CONTROLS = [(64, 64, 265, 169), (16, 16, 65, 21), (40, 264, 145, 65), (88, 16, 65, 21), (200, 264, 145, 65)]
+    MEMO, EDIT1, FILL, EDIT2, CHANGE = range(5)
+
+    def setUp(self):
+        self.exe = winebox.test_executable(self.arch, "dpi_check")
+        if not os.path.exists(self.exe):
+            self.fail(f"{self.exe} is not built")
+        self.report_path = os.path.join(SESSION.drive_c, "dpi-report.json")
+        if os.path.exists(self.report_path):
+            os.remove(self.report_path)
+        self.app = winebox.Program(SESSION, self.exe)
+
+    def tearDown(self):
+        self.app.kill()
+
+    def press(self, index):
+        """Clicks a button of the window and reads the report its handler writes."""
+        self.app.refresh()
+        self.app.click(index)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(self.report_path) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        with open(self.report_path, encoding="utf-8") as f:
+            report = json.load(f)
+        os.remove(self.report_path)
+        return report
+
+    def assert_laid_out(self, report, ppi, place):
+        factor = ppi / 96
+        w = self.app.refresh()
+        self.assertEqual(w["outer"], [*place, *scaled(self.SIZE, factor)], "the suggested rectangle is not taken")
+        for index, (rect, control) in enumerate(zip(self.CONTROLS, w["controls"])):
+            assert_within_a_pixel(self, control["rect"], scaled(rect, factor), f"control {index}")
+        self.assertEqual(report["dpi"], ppi)
+        self.assertAlmostEqual(report["scale"], factor, places=6)
+        # The font asked for at the density, -11 at 96 ppi; MS Sans Serif draws at most 20 px high.
+        self.assertEqual({tuple(font) for font in report["fonts"]}, {(-round(11 * factor), min(20, 13 * ppi // 96))})
+        self.assertEqual(report["icons"], [32 * ppi // 96, 16 * ppi // 96])
+
+    def test_a_change_of_density_lays_the_window_out_again_and_keeps_its_texts(self):
+        self.app.click(self.MEMO)
+        SESSION.type("by hand")
+        SESSION.key("Return")
+        self.app.click(self.EDIT1)
+        SESSION.type("typed")
+        report = self.press(self.FILL)
+        place = self.app.window["outer"][:2]
+        self.assert_laid_out(report, 96, place)
+        texts = [c["text"] for c in self.app.window["controls"]]
+        self.assertEqual(texts[self.MEMO], "by hand\r\nfirst\r\nsecond\r\n")
+
+        report = self.press(self.CHANGE)
+        self.assert_laid_out(report, 192, [place[0] + 8, place[1] + 6])
+        self.assertEqual([c["text"] for c in self.app.window["controls"]], texts, "a text was lost")
+
+        report = self.press(self.CHANGE)
+        self.assert_laid_out(report, 96, place)
+        self.assertEqual([c["text"] for c in self.app.window["controls"]], texts, "a text was lost")
+        self.press(self.FILL)
+        self.assertEqual(self.app.refresh()["controls"][self.MEMO]["text"], texts[self.MEMO] + "first\r\nsecond\r\n")
+
+
 class RandomfillChecks(WindowChecks):
     program = "randomfill"
 
@@ -445,8 +605,9 @@ for _checks in (SymbolfillChecks, LetterfillChecks, RandomfillChecks):
         _name = f"{_checks.program.capitalize()}_{_arch}"
         globals()[_name] = type(_name, (_checks, ProgramTest), {"arch": _arch})
 for _arch in winebox.ARCHES:
-    globals()[f"LinesReadBack_{_arch}"] = type(f"LinesReadBack_{_arch}", (LinesReadBack, unittest.TestCase),
-                                               {"arch": _arch})
+    for _checks in (LinesReadBack, DensityChange):
+        _name = f"{_checks.__name__}_{_arch}"
+        globals()[_name] = type(_name, (_checks, unittest.TestCase), {"arch": _arch})
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ Real X input (xdotool), the clipboard (xclip), screen pixels and window properti
 and a probe cross-built from probe.cpp that reads windows from inside Wine (WM_GETTEXT and kin).
 """
 
+import contextlib
 import json
 import os
 import shutil
@@ -56,7 +57,8 @@ class Session:
         self.dir = tempfile.mkdtemp(prefix="wine-tests-")
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
-        self._xvfb, display = start_xvfb()
+        # Room for a window at twice the design's size.
+        self._xvfb, display = start_xvfb("2560x1600x24")
         self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime,
                         WINEPREFIX=os.path.join(self.dir, "prefix"), WINEARCH="win64", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8")
@@ -88,8 +90,20 @@ class Session:
         out = os.path.join(self.dir, "probe.exe")
         subprocess.run(["x86_64-w64-mingw32-g++-win32", "-std=c++20", "-O2", "-municode", "-static", "-s",
                         os.path.join(HERE, "probe.cpp"), "-o", out, "-lgdi32", "-loleacc", "-lole32",
-                        "-loleaut32"], check=True)
+                        "-loleaut32", "-lversion"], check=True)
         return out
+
+    @contextlib.contextmanager
+    def pixels_per_inch(self, ppi):
+        """The prefix's screen density for the programs started meanwhile; 96 again afterwards."""
+        def set_to(value):
+            self.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                      "/d", str(value), "/f"])
+        set_to(ppi)
+        try:
+            yield
+        finally:
+            set_to(96)
 
     def run(self, args, timeout=60, **kwargs):
         return subprocess.run(args, env=self.env, stdout=self.log, stderr=self.log, timeout=timeout, check=True,
