@@ -127,4 +127,10 @@ Backend& backend()
     return instance;
 }
 
+const memory::ListingCost& listingCost()
+{
+    static constexpr memory::ListingCost kCost{.batchUnit = 16, .batchLine = 256, .lineUnit = 64};
+    return kCost;
+}
+
 }  // namespace components::native

@@ -191,6 +191,7 @@ TEST_F(ListText, PastedTextIsShownAsAppendedTextIs)
     memo->Lines->Add("next");
     // A picture that came as a character stays that character.
     EXPECT_EQ(memo->Lines->Get(0), "p\0q\u2400"s);
+    ProcessEvents();  // the box shows the new line
     EXPECT_EQ(read(), QString::fromUtf16(u"p\u2400q\u2400\nnext\n"));
     EXPECT_EQ(copied(), "p\0q\u2400\nnext\n"s);
 }
