@@ -206,9 +206,19 @@ class SymbolfillChecks(WindowChecks):
         self.assertEqual(self.app.refresh()["controls"][0]["text"], "\r\n" * 10, "Enter and Space do not press")
 
 
+# What the list shows for each control character, codes 0 to 31
+# (a line holds no line feed).
+PICTURES = (
+    "\u2400\u2401\u2402\u2403\u2404\u2405\u2406\u2407"
+    "\u2408\t\n\u240B\u240C\u240D\u240E\u240F"
+    "\u2410\u2411\u2412\u2413\u2414\u2415\u2416\u2417"
+    "\u2418\u2419\u241A\u241B\u241C\u241D\u241E\u241F"
+)
+
+
 def shown(line):
     """A line as the list shows it: each control character but the tab as its control picture."""
-    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c != "\t" else c for c in line)
+    return line.translate(dict(enumerate(PICTURES)))
 
 
 def copied(line):
