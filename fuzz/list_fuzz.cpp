@@ -118,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QString text = QString::fromUtf8(all.data(), static_cast<qsizetype>(all.size()));
 
+    // Lines were read with the batch still pending; the box has it once the handler is back in the loop.
+    QApplication::processEvents();
     QApplication::clipboard()->clear();  // an empty list copies nothing
     box->selectAll();
     box->copy();

@@ -141,7 +141,6 @@ private:
     }
 
     SignRule rule_;
-    memory::ListingCost cost_;
     memory::ListingCheck budget_;
     std::u16string text_;                 // line breaks as the box's, control characters as they are
     std::vector<std::size_t> starts_{0};  // where each line begins
