@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace components {
 
@@ -55,7 +56,10 @@ void ListText::Append(std::u16string_view text)
         from = lf + 1;
     }
     const bool crLf = rule_.lineBreak() == LineBreak::kCrLf;
-    budget_.Adding(text.size() + (crLf ? lines : 0), lines, longest);
+    const std::size_t units = text.size() + (crLf ? lines : 0);
+    if (units > kMaxLength - text_.size())
+        throw std::bad_alloc();
+    budget_.Adding(units, lines, longest);
 
     // The last character's sign may depend on what follows it.
     const std::size_t from = text_.empty() ? 0 : text_.size() - 1;
@@ -64,14 +68,14 @@ void ListText::Append(std::u16string_view text)
         const std::size_t at = text_.size();
         text_ += text;
         for (std::size_t lf = text.find(u'\n'); lf != std::u16string_view::npos; lf = text.find(u'\n', lf + 1))
-            starts_.push_back(at + lf + 1);
+            starts_.push_back(static_cast<std::uint32_t>(at + lf + 1));
     } else {
         for (std::size_t begin = 0; begin <= text.size();) {
             const std::size_t lf = std::min(text.find(u'\n', begin), text.size());
             text_.append(text.substr(begin, lf - begin));
             if (lf < text.size()) {
                 text_ += u"\r\n";
-                starts_.push_back(text_.size());
+                starts_.push_back(static_cast<std::uint32_t>(text_.size()));
             }
             begin = lf + 1;
         }
@@ -140,13 +144,13 @@ void ListText::Replace(std::size_t offset, std::size_t removed, std::u16string_v
     // Lines begin after each line feed: those before the span stay, those after it move.
     const auto kept = std::upper_bound(starts_.begin(), starts_.end(), offset);
     const auto after = std::lower_bound(kept, starts_.end(), oldEnd + 1);
-    std::vector<std::size_t> inside;
+    std::vector<std::uint32_t> inside;
     for (std::size_t at = offset; at < newEnd; ++at)
         if (text_[at] == u'\n')
-            inside.push_back(at + 1);
+            inside.push_back(static_cast<std::uint32_t>(at + 1));
     const auto moved = starts_.erase(kept, after);
     for (auto start = moved; start != starts_.end(); ++start)
-        *start = *start - oldEnd + newEnd;
+        *start = static_cast<std::uint32_t>(*start - oldEnd + newEnd);
     starts_.insert(moved, inside.begin(), inside.end());
 
     Reserve(text_);

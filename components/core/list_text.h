@@ -13,6 +13,7 @@
 #include "components/core/memory_budget.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,8 @@ private:
 
 class ListText {
 public:
+    static constexpr std::size_t kMaxLength = std::size_t{1} << 31;
+
     // `cost`: what listing costs in the box this text is shown in.
     ListText(SignRule rule, const memory::ListingCost& cost) noexcept;
 
@@ -99,7 +102,8 @@ public:
 
     // At the end, into the pending batch; each "\n" of `text` becomes the box's
     // line break. Raises std::bad_alloc, and appends nothing, where what the
-    // batch or one of its lines costs would not fit in the memory there is.
+    // batch or one of its lines costs would not fit in the memory there is, or
+    // the text would pass kMaxLength.
     void Append(std::u16string_view text);
     void Clear() noexcept;
 
@@ -143,7 +147,9 @@ private:
     SignRule rule_;
     memory::ListingCheck budget_;
     std::u16string text_;                 // line breaks as the box's, control characters as they are
-    std::vector<std::size_t> starts_{0};  // where each line begins
+    // Where each line begins; a box holds fewer than 2^31 positions, and a
+    // list has many lines.
+    std::vector<std::uint32_t> starts_{0};
     std::size_t boxLength_ = 0;
     std::size_t signs_ = 0;  // characters of text_ shown as signs
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace components::win32 {
 
@@ -149,6 +150,7 @@ private:
     // handler is back in a message loop (the error box's included).
     static constexpr UINT kFlushMessage = WM_APP + 1;
     static constexpr size_t kKeptCapacity = 64 * 1024;  // enough for a line of a file, not for a batch
+    static constexpr size_t kPiece = 1500;
 
     static std::wstring_view Wide(std::u16string_view text)
     {
@@ -158,6 +160,7 @@ private:
 
     // The pending lines into the box, at its end, where the caret goes too:
     // replacing the empty selection there scrolls the newest line into view.
+    // Lines go in one insert, but a long line goes in pieces (PieceEnds).
     void flush()
     {
         if (edited_)
@@ -170,16 +173,58 @@ private:
             shown = text_.ShownText(text_.BoxLength(), text_.Length());
             insert = shown.c_str();
         }
+        const std::vector<size_t> ends = PieceEnds(std::u16string_view(insert, text_.Pending().size()));
+        if (!ends.empty() && shown.empty()) {
+            shown = text_.Pending();
+            insert = shown.c_str();
+        }
         {
             const OwnChange own(updating_);
-            const LRESULT end = GetWindowTextLengthW(hwnd_);
-            SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
-            SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert));
+            size_t from = 0;
+            for (size_t end : ends) {
+                // Each piece NUL-terminated in place, for as long as the box reads it.
+                const char16_t next = shown[end];
+                shown[end] = u'\0';
+                insertAtEnd(shown.c_str() + from);
+                shown[end] = next;
+                from = end;
+            }
+            insertAtEnd(insert + from);
         }
         text_.HandedOver();
         // A box that could not take it all is what the user sees: the model follows it.
         if (static_cast<size_t>(GetWindowTextLengthW(hwnd_)) != text_.BoxLength())
             edited();
+    }
+
+    void insertAtEnd(const char16_t* text)
+    {
+        const LRESULT end = GetWindowTextLengthW(hwnd_);
+        SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
+        SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+    }
+
+    // Wine's edit control lays out a wrapped line in time that grows with the
+    // square of its length when it is given the line at once, and about in
+    // proportion to it when given the line in pieces, each at the end; each
+    // insert also costs in proportion to the whole text, so the pieces are
+    // not smaller than they need be, and short lines stay one insert. Where a
+    // text is cut: in a line longer than kPiece, after each kPiece characters
+    // of it, never before a line feed (a CR LF stays whole) or between the
+    // halves of a surrogate pair.
+    static std::vector<size_t> PieceEnds(std::u16string_view text)
+    {
+        std::vector<size_t> ends;
+        size_t run = 0;  // characters since the last line feed or cut
+        for (size_t at = 0; at + 1 < text.size(); ++at) {
+            run = text[at] == u'\n' ? 0 : run + 1;
+            const char16_t next = text[at + 1];
+            if (run >= kPiece && next != u'\n' && (next < 0xDC00 || next > 0xDFFF)) {
+                ends.push_back(at + 1);
+                run = 0;
+            }
+        }
+        return ends;
     }
 
     // After the user's editing the box's text is the truth, taken in at each

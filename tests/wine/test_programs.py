@@ -368,6 +368,26 @@ class LinesReadBack:
                 self.start(head + [line.encode() for line in SHORT_LINES])
                 self.check_lines(head[0])
 
+    def test_a_long_line_lists_in_full(self):
+        for case, line in (("300 000 letters", b"w" * 300000), ("300 000 characters of words", b"abcde " * 50000)):
+            with self.subTest(case=case):
+                if self.app:
+                    self.app.kill()
+                self.start([b"before", line, b"after"])
+                self.app.click(1)
+                self.assertEqual(self.lines("lines-pending.txt"), self.batch, "while the batch is pending")
+                self.app.click(2)
+                self.assertEqual(self.lines("lines-later.txt"), self.batch, "once the batch is shown")
+                text = "".join(line.decode() + "\r\n" for line in self.batch)
+                self.assertTrue(self.app.refresh()["controls"][0]["text"] == text, "the control's own text")
+                self.assertTrue(self.app.read_list() == text.replace("\r\n", "\n"), "the clipboard's text")
+                # Clicked into and typed at its end, as any list.
+                self.app.click(0)
+                SESSION.key("ctrl+End")
+                SESSION.type("X")
+                self.app.click(2)
+                self.assertEqual(self.lines("lines-later.txt"), self.batch + [b"X"], "after typing")
+
     def check_lines(self, first):
         self.app.click(1)
         self.assertEqual(self.lines("lines-pending.txt"), self.batch, "while the batch is pending")
