@@ -68,10 +68,9 @@ public:
 
     static constexpr bool IsSeparator(char16_t c) noexcept { return c == 0x2029 || c == 0xFDD0 || c == 0xFDD1; }
 
-    static constexpr char16_t kReplacement = 0xFFFD;
-
 private:
     static constexpr char16_t kPictures = 0x2400;
+    static constexpr char16_t kReplacement = 0xFFFD;
 
     LineBreak lineBreak_;
     bool separatorsAreSigns_;
@@ -83,8 +82,6 @@ public:
 
     // `cost`: what listing costs in the box this text is shown in.
     ListText(SignRule rule, const memory::ListingCost& cost) noexcept;
-
-    const SignRule& rule() const noexcept { return rule_; }
 
     // ---- The text and its lines, the pending batch included ----
 
