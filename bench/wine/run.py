@@ -210,12 +210,14 @@ def listing_memory(session, cap):
     print("\n### what listing costs: peak private bytes / peak working set after one click\n")
     table_head(["file", "units", "letterfill", "bare EDIT", "letterfill a unit"], None)
     idle = None
-    for name, data in [("nothing", b""), ("1 000 000 lines, 48 MB", short_lines(1000000)),
-                       ("a line of 1 000 000 letters", b"a" * 1000000 + b"\r\n")]:
+    for name, data, bare in [("nothing", b"", True), ("1 000 000 short lines", short_lines(1000000), True),
+                             ("2 000 000 empty lines", b"\r\n" * 2000000, True),
+                             ("a line of 1 000 000 letters", b"a" * 1000000 + b"\r\n", False)]:
         write_file(session, data)
         units = len(data.decode().replace("\r\n", "\n")) + data.count(b"\n")
         figures = []
-        for exe, args in [(program("letterfill"), []), (BARE, ["file"])]:
+        # The bare control lays out a long line in one insert in time that grows with its square.
+        for exe, args in [(program("letterfill"), []), (BARE, ["file"])][:2 if bare else 1]:
             run = Running(session, exe, *args)
             try:
                 if data:
@@ -225,6 +227,7 @@ def listing_memory(session, cap):
                 figures.append(None)
             finally:
                 run.end()
+        figures += [None] * (2 - len(figures))
 
         def mib(f):
             return "—" if f is None else f"{f['peakPrivate'] / 2**20:.0f} / {f['peakWorkingSet'] / 2**20:.0f} MiB"
