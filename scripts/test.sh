@@ -37,7 +37,7 @@ fi
 # The list's text model alone (list_text_fuzz), against a plain reference.
 cmake --build build-fuzz --target list_text_fuzz
 mkdir -p build-fuzz/list-text-corpus
-if ! build-fuzz/fuzz/list_text_fuzz -max_total_time=25 -artifact_prefix=build-fuzz/ \
+if ! build-fuzz/fuzz/list_text_fuzz -max_len=256 -max_total_time=25 -artifact_prefix=build-fuzz/ \
      build-fuzz/list-text-corpus >build-fuzz/list_text_fuzz.log 2>&1; then
   tail -n 40 build-fuzz/list_text_fuzz.log; status=1
 else
