@@ -9,7 +9,9 @@
 // line end it had been given (all of them when it had been told of the end),
 // with the file left open and the line buffer as it was.
 
+#include "components/core/native.h"
 #include "components/core/text_file.h"
+#include "fuzz/fuzz_check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +21,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using fuzz::Check;
+using fuzz::Fail;
 
 namespace {
 
@@ -70,19 +75,18 @@ struct FakeFile {
 
 constexpr std::intptr_t kHandle = 7;
 
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "line_reader_fuzz: %s\n", what);
-    std::abort();
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
-
 }  // namespace
+
+namespace components::native {
+
+// The reader checks a line at what listing it costs, which a backend gives.
+const memory::ListingCost& listingCost()
+{
+    static constexpr memory::ListingCost kCost{16, 256, 64};
+    return kCost;
+}
+
+}  // namespace components::native
 
 namespace components::os_file {
 

@@ -6,9 +6,9 @@
 // of the whole list must carry the lines and nothing else, and a screen reader
 // must be given them as the box shows them, with nothing added.
 
-#include "components/core/control_pictures.h"
 #include "components/core/text_encoding.h"
 #include "components/qt/qt_access.h"
+#include "fuzz/fuzz_check.h"
 #include "letterfill/Unit3.h"
 
 #include <QAccessible>
@@ -25,19 +25,10 @@
 #include <string_view>
 #include <vector>
 
+using fuzz::Check;
+using fuzz::Fail;
+
 namespace {
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "list_fuzz: %s\n", what);
-    std::abort();
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
 
 // The file's lines: the text before the first Ctrl+Z, cut at each LF, every CR
 // dropped; a last piece with no LF is a line when it is not empty.
@@ -60,14 +51,22 @@ std::vector<std::string> Model(std::string_view file)
     return lines;
 }
 
-// What the box shows for a text.
+// What the box shows for a character: a control character (but tab and line
+// feed) as its control picture, the document's own separators as U+FFFD.
+constexpr char16_t kShown[] = {
+    u'\u2400', u'\u2401', u'\u2402', u'\u2403', u'\u2404', u'\u2405', u'\u2406', u'\u2407',
+    u'\u2408', u'\t',     u'\n',     u'\u240B', u'\u240C', u'\u240D', u'\u240E', u'\u240F',
+    u'\u2410', u'\u2411', u'\u2412', u'\u2413', u'\u2414', u'\u2415', u'\u2416', u'\u2417',
+    u'\u2418', u'\u2419', u'\u241A', u'\u241B', u'\u241C', u'\u241D', u'\u241E', u'\u241F',
+};
+
 QString AsShown(const QString& text)
 {
     QString shown = text;
     for (QChar& c : shown) {
-        if (components::ShownAsPicture(c.unicode()))
-            c = QChar(static_cast<char16_t>(components::ControlPicture(c.unicode())));
-        else if (c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+        if (c.unicode() < 0x20)
+            c = QChar(kShown[c.unicode()]);
+        else if (c == QChar(0x2029) || c == QChar(0xFDD0) || c == QChar(0xFDD1))
             c = QChar(0xFFFD);
     }
     return shown;
@@ -119,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QString text = QString::fromUtf8(all.data(), static_cast<qsizetype>(all.size()));
 
+    // Lines were read with the batch still pending; the box has it once the handler is back in the loop.
+    QApplication::processEvents();
     QApplication::clipboard()->clear();  // an empty list copies nothing
     box->selectAll();
     box->copy();

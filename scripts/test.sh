@@ -42,6 +42,16 @@ else
   echo "line_reader_fuzz: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build-fuzz/fuzz.log)"
 fi
 
+# The list's text model alone (list_text_fuzz), against a plain reference.
+cmake --build build-fuzz --target list_text_fuzz
+mkdir -p build-fuzz/list-text-corpus
+if ! build-fuzz/fuzz/list_text_fuzz -max_len=256 -max_total_time=25 -artifact_prefix=build-fuzz/ \
+     build-fuzz/list-text-corpus >build-fuzz/list_text_fuzz.log 2>&1; then
+  tail -n 40 build-fuzz/list_text_fuzz.log; status=1
+else
+  echo "list_text_fuzz: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build-fuzz/list_text_fuzz.log)"
+fi
+
 # The way from the file to the list (list_fuzz, in the same build): arbitrary
 # bytes as letterfill's file, and what the list gives back.
 cmake --build build-fuzz --target list_fuzz

@@ -2,7 +2,9 @@
 // of the output list's styles, place and focus, and a button. A click inserts, in one
 // EM_REPLACESEL at the end of the box,
 //   bare_edit file   the text of C:\f1.txt, as the system's code page reads it;
-//   bare_edit five   five short lines.
+//   bare_edit five   five short lines;
+//   bare_edit file N the file's text, a line longer than N characters in pieces of N, each one
+//                    EM_REPLACESEL at the end (how long the pieces of the list had best be).
 
 #include <windows.h>
 
@@ -12,6 +14,7 @@ namespace {
 
 HWND g_edit = nullptr;
 bool g_file = false;
+size_t g_piece = 0;  // 0: the text in one insert
 
 std::wstring FileText()
 {
@@ -31,12 +34,31 @@ std::wstring FileText()
     return text;
 }
 
-void Insert()
+void InsertAtEnd(const std::wstring& text)
 {
-    const std::wstring text = g_file ? FileText() : L"one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n";
     const LRESULT end = GetWindowTextLengthW(g_edit);
     SendMessageW(g_edit, EM_SETSEL, static_cast<WPARAM>(end), end);
     SendMessageW(g_edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Insert()
+{
+    const std::wstring text = g_file ? FileText() : L"one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n";
+    if (g_piece == 0) {
+        InsertAtEnd(text);
+        return;
+    }
+    size_t from = 0;
+    size_t run = 0;  // characters since the last line feed
+    for (size_t at = 0; at < text.size(); ++at) {
+        run = text[at] == L'\n' ? 0 : run + 1;
+        if (run == g_piece) {
+            InsertAtEnd(text.substr(from, at + 1 - from));
+            from = at + 1;
+            run = 0;
+        }
+    }
+    InsertAtEnd(text.substr(from));
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -58,7 +80,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
-    g_file = std::wstring(commandLine).find(L"file") != std::wstring::npos;
+    const std::wstring arguments(commandLine);
+    g_file = arguments.find(L"file") != std::wstring::npos;
+    if (g_file && arguments.size() > 5)
+        g_piece = static_cast<size_t>(_wtoi(arguments.c_str() + 5));
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProc;

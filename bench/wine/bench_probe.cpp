@@ -6,8 +6,11 @@
 //   bench_probe fields          the input fields' texts set to "one" .. "five"
 //   bench_probe click           the button clicked (SendInput); until the list's length changes
 //   bench_probe type            one character typed at the end of the list, until it is in
+//   bench_probe memory          the window's process: its peak working set and peak private bytes
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -140,6 +143,23 @@ int Type(HWND form)
     return after == end + 1 ? 0 : 1;
 }
 
+int Memory(HWND form)
+{
+    DWORD id = 0;
+    GetWindowThreadProcessId(form, &id);
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    const bool got = process && GetProcessMemoryInfo(process, &counters, sizeof counters);
+    if (process)
+        CloseHandle(process);
+    if (!got)
+        return 1;
+    Print("{\"peakWorkingSet\":" + std::to_string(counters.PeakWorkingSetSize) +
+          ",\"peakPrivate\":" + std::to_string(counters.PeakPagefileUsage) + "}\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -156,5 +176,7 @@ int wmain(int argc, wchar_t** argv)
         return Click(form);
     if (command == L"type")
         return Type(form);
+    if (command == L"memory")
+        return Memory(form);
     return 2;
 }

@@ -4,7 +4,11 @@ run beside it in the same Wine prefix: a bare multi-line EDIT of the list's styl
   letterfill listing files of short lines   vs one EM_REPLACESEL of the file's text
   one symbolfill click (five lines) into a list already holding N lines
                                             vs five lines in one EM_REPLACESEL
-  letterfill listing one unbroken line      (time until listed, up to --cap seconds)
+  letterfill listing one long line          (time until listed, up to --cap seconds)
+                                            vs the same text in one EM_REPLACESEL
+  the bare EDIT given a long line in pieces of N characters, each one EM_REPLACESEL
+                                            (how long the list's pieces had best be)
+  what listing costs: peak private bytes and working set of letterfill and of the bare EDIT
   the .exe sizes
 
 Builds build-bench-win32-x86_64 (the programs, bare_edit.exe, bench_probe.exe) and prints
@@ -159,23 +163,83 @@ def symbolfill_clicks(session, sizes, runs, before):
 
 
 def long_lines(session, lengths, cap):
-    print(f"\n### one line with no break: one click until listed (given up after {cap} s)\n")
-    table_head(["letters", "letterfill", "bare EDIT, one EM_REPLACESEL"], None)
+    print(f"\n### one line: one click until listed (given up after {cap} s)\n")
+    table_head(["line", "letterfill", "bare EDIT, one EM_REPLACESEL"], None)
+    cases = [(f"{n:,} letters", b"a" * n) for n in lengths] + [("300 000 characters of words", words(300000))]
     gave_up = False
-    for n in lengths:
-        if gave_up:
-            print(f"| {n:,} | not run: a shorter line passed the cap | not run |".replace(",", " "), flush=True)
+    for name, data in cases:
+        name = name.replace(",", " ")
+        if gave_up and b" " not in data:
+            print(f"| {name} | not run: a shorter line passed the cap | not run |", flush=True)
             continue
-        write_file(session, b"a" * n + b"\r\n")
+        write_file(session, data + b"\r\n")
         ours = timed_click(session, program("letterfill"), [], cap)
-        # The bare control's time grows with the square of the length: two sizes show it.
-        bare = timed_click(session, BARE, ["file"], cap) if n <= 30000 else "not run"
-        gave_up = ours is None
+        # The bare control's time grows with the square of the length: up to 300 000 characters it shows.
+        bare = timed_click(session, BARE, ["file"], cap) if len(data) <= 300000 else "not run"
+        gave_up = gave_up or (ours is None and b" " not in data)
 
         def shown(t):
             return t if isinstance(t, str) else fmt(t) if t is not None else f"> {cap} s"
 
-        print(f"| {n:,} | {shown(ours)} | {shown(bare)} |".replace(",", " "), flush=True)
+        print(f"| {name} | {shown(ours)} | {shown(bare)} |", flush=True)
+
+
+def words(n):
+    """n characters of five-letter words and a space."""
+    return (b"abcde " * (n // 6 + 1))[:n]
+
+
+def piece_sizes(session, sizes, cap):
+    print(f"\n### the bare EDIT given a long line in pieces, each one EM_REPLACESEL (given up after {cap} s)\n")
+    table_head(["piece"] + [f"{name}" for name, _ in LONG_TEXTS], None)
+    for piece in sizes:
+        cells = []
+        for _, data in LONG_TEXTS:
+            write_file(session, data + b"\r\n")
+            t = timed_click(session, BARE, ["file" + (f" {piece}" if piece else "")], cap)
+            cells.append(fmt(t) if t is not None else f"> {cap} s")
+        print(f"| {piece or 'one insert'} | " + " | ".join(cells) + " |", flush=True)
+
+
+LONG_TEXTS = [("300 000 letters", b"a" * 300000), ("300 000 characters of words", words(300000))]
+
+
+def listing_memory(session, cap):
+    """Peak memory of one click listing a file, against the bare EDIT given the same text: what a
+    unit of a batch and of one line cost, for the list's budget."""
+    print("\n### what listing costs: peak private bytes / peak working set after one click\n")
+    table_head(["file", "units", "letterfill", "bare EDIT", "letterfill a unit"], None)
+    idle = None
+    for name, data, bare in [("nothing", b"", True), ("1 000 000 short lines", short_lines(1000000), True),
+                             ("2 000 000 empty lines", b"\r\n" * 2000000, True),
+                             ("a line of 1 000 000 letters", b"a" * 1000000 + b"\r\n", False)]:
+        write_file(session, data)
+        units = len(data.decode().replace("\r\n", "\n")) + data.count(b"\n")
+        figures = []
+        # The bare control lays out a long line in one insert in time that grows with its square.
+        for exe, args in [(program("letterfill"), []), (BARE, ["file"])][:2 if bare else 1]:
+            run = Running(session, exe, *args)
+            try:
+                if data:
+                    run.probe("click", timeout=cap)
+                figures.append(run.probe("memory", timeout=60))
+            except subprocess.TimeoutExpired:
+                figures.append(None)
+            finally:
+                run.end()
+        figures += [None] * (2 - len(figures))
+
+        def mib(f):
+            return "—" if f is None else f"{f['peakPrivate'] / 2**20:.0f} / {f['peakWorkingSet'] / 2**20:.0f} MiB"
+
+        ours = figures[0]
+        if not data:
+            idle = ours
+        per_unit = "—"
+        if data and ours and idle:
+            per_unit = f"{(ours['peakPrivate'] - idle['peakPrivate']) / units:.1f} / " \
+                       f"{(ours['peakWorkingSet'] - idle['peakWorkingSet']) / units:.1f} bytes"
+        print(f"| {name} | {units:,} | {mib(ours)} | {mib(figures[1])} | {per_unit} |".replace(",", " "), flush=True)
 
 
 def sizes(before):
@@ -198,7 +262,8 @@ def main():
     parser.add_argument("--before", help="another Windows x86_64 build to time beside (its i686 twin named "
                                          "with -i686 in place of -x86_64 for the sizes)")
     parser.add_argument("--quick", action="store_true", help="the small sizes only")
-    parser.add_argument("--parts", default="files,clicks,long,sizes", help="which tables, comma-separated")
+    parser.add_argument("--parts", default="files,clicks,long,memory,sizes",
+                        help="which tables, comma-separated: files, clicks, long, pieces, memory, sizes")
     args = parser.parse_args()
     build()
     session = winebox.Session()
@@ -211,6 +276,10 @@ def main():
             symbolfill_clicks(session, [0, 100000] + big, args.runs, args.before)
         if "long" in parts:
             long_lines(session, [10000, 30000] + ([] if args.quick else [300000, 3000000]), args.cap)
+        if "pieces" in parts:
+            piece_sizes(session, [250, 500, 1000, 1500, 2000, 4000, 8000], args.cap)
+        if "memory" in parts:
+            listing_memory(session, 1800)
         built = all(os.path.exists(winebox.executable(a, p)) for a in winebox.ARCHES for p in winebox.PROGRAMS)
         if "sizes" in parts and built:
             sizes(args.before)

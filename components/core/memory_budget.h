@@ -24,19 +24,14 @@ void Require(std::uint64_t bytes);
 // Texts are checked each time they have grown by another kCheckEvery bytes.
 inline constexpr std::size_t kCheckEvery = std::size_t{1} << 20;
 
-// What listing costs at its peak: the copies on the way from the file to the
-// box (line buffer, array, UTF-8 text, the backend's pending text), the box's
-// UTF-16 text, its blocks and what it lays out. Measured with the list of the
-// Qt backend, the dearer of the two, and rounded up:
-// - a batch of lines costs kListedTextCost a byte and kListedLineOverhead a
-//   line (48 MB of 1 000 000 lines peak near 460 MiB, near 650 MiB with the
-//   accessibility bridge on, which is told the text too; 5 000 000 empty lines
-//   near 730 MiB);
-// - one line costs kListedLineCost a byte, since the box lays out a line as a
-//   whole, its glyphs and their places (a 10 MB line peaks near 480 MiB).
-inline constexpr std::uint64_t kListedTextCost = 16;
-inline constexpr std::uint64_t kListedLineOverhead = 256;
-inline constexpr std::uint64_t kListedLineCost = 64;
+// What listing costs at its peak, as measured with one backend's list (each
+// backend gives its own: native::listingCost()), a UTF-16 unit of the list's
+// text at a time (a byte of a file of ASCII text).
+struct ListingCost {
+    std::uint64_t batchUnit;  // a unit of a batch of lines
+    std::uint64_t batchLine;  // a line of a batch
+    std::uint64_t lineUnit;   // a unit of one line, which the box lays out whole
+};
 
 // Checks a text that grows, each time it has grown by another kCheckEvery
 // bytes: that what it costs at `costPerByte`, with room for the next step, fits.
@@ -56,6 +51,28 @@ private:
 
     std::uint64_t cost_;
     std::size_t next_ = kCheckEvery;
+};
+
+// Checks what a list is given for its box. The batch it gathers is checked
+// each time what it costs has grown by another kCheckEvery units' worth,
+// whatever the batches it came in: that what the pending batch costs, with
+// room for the next step, fits. What is pending was checked as it came, so
+// that it can still be shown once a check fails. A line of kCheckEvery units
+// or more is checked as a line of the reader is.
+class ListingCheck {
+public:
+    explicit ListingCheck(const ListingCost& cost) noexcept : cost_(cost), step_(kCheckEvery * cost.batchUnit) {}
+
+    // Raises std::bad_alloc, and adds nothing to what is pending, unless
+    // `units` more in `lines` more lines, the longest `longest` units, fit.
+    void Adding(std::uint64_t units, std::uint64_t lines, std::uint64_t longest);
+    void HandedOver() noexcept { pending_ = 0; }
+
+private:
+    ListingCost cost_;
+    std::uint64_t step_;
+    std::uint64_t pending_ = 0;    // what showing the pending batch costs
+    std::uint64_t unchecked_ = 0;  // grown since the last check
 };
 
 }  // namespace components::memory

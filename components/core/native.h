@@ -2,6 +2,8 @@
 // The seam between the portable component layer and a toolkit backend.
 // Texts cross it as UTF-8; lengths and positions are in screen pixels.
 
+#include "components/core/memory_budget.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,5 +114,7 @@ public:
 
 // Defined by the backend chosen at build time.
 Backend& backend();
+// What listing text costs in this backend's list, as measured with it.
+const memory::ListingCost& listingCost();
 
 }  // namespace components::native

@@ -1,6 +1,7 @@
 #include "components/core/text_file.h"
 
 #include "components/core/memory_budget.h"
+#include "components/core/native.h"
 
 #include <utility>
 
@@ -98,7 +99,7 @@ void ReadLn(TextFile& f, AnsiString& s)
     // A line is read to be listed: a line of no end (a huge file of no line
     // break) is refused here, while refusing it is safe, and not after it has
     // gone on to the box.
-    components::memory::GrowthCheck budget(components::memory::kListedLineCost);
+    components::memory::GrowthCheck budget(components::native::listingCost().lineUnit);
     for (;;) {
         if (f.pos_ == f.end_ && !f.Fill())
             break;

@@ -136,4 +136,15 @@ Backend& backend()
     return instance;
 }
 
+// Measured with Qt 6.4.2 (Debian 12), the peak resident memory of letterfill
+// listing in one click (bench/letterfill_list), rounded up: 48 MB of
+// 1 000 000 lines near 420 MiB (near 650 MiB with the accessibility bridge
+// on, which is told the text too); 5 000 000 empty lines near 740 MiB; a
+// 10 MB line near 475 MiB.
+const memory::ListingCost& listingCost()
+{
+    static constexpr memory::ListingCost kCost{.batchUnit = 16, .batchLine = 256, .lineUnit = 64};
+    return kCost;
+}
+
 }  // namespace components::native

@@ -1,19 +1,15 @@
 // The controls of the Qt backend: a plain text box, a line edit, a push button.
 
-#include "components/core/memory_budget.h"
 #include "components/qt/qt_list_box.h"
 #include "components/qt/qt_widgets.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QStringDecoder>
 
-#include <algorithm>
 #include <limits>
+#include <string>
 
 namespace components::qt {
 
@@ -45,9 +41,7 @@ private:
     std::unique_ptr<QtType> widget_;
 };
 
-// Appends are gathered and inserted in one go when control returns to the
-// event loop, or sooner when the text is read: one insert per click costs the
-// same whatever the box holds, where one per line would be slow on long files.
+// The seam's list over the list box, which holds the text.
 class QtMemo : public QtControl<native::Memo, ListBox> {
 public:
     explicit QtMemo(QWidget* parent) : QtControl(parent)
@@ -59,76 +53,36 @@ public:
         q().setTabChangesFocus(true);
     }
 
-    int lineCount() const override { return q().document()->blockCount() + pendingBreaks_; }
+    int lineCount() const override { return static_cast<int>(q().text().LineCount()); }
 
     std::string line(int index) const override
     {
-        flush();
-        const QTextBlock block = q().document()->findBlockByNumber(index);
-        return q().textOf(block.position(), block.position() + block.length() - 1).toStdString();
+        if (index < 0)
+            return {};
+        const std::u16string_view line = q().text().Line(static_cast<std::size_t>(index));
+        return QStringView(line.data(), static_cast<qsizetype>(line.size())).toUtf8().toStdString();
     }
 
-    bool endsWithLineBreak() const override
-    {
-        if (!pending_.empty())
-            return pending_.back() == '\n';
-        return q().document()->lastBlock().length() == 1;
-    }
+    bool endsWithLineBreak() const override { return q().text().EndsWithLineBreak(); }
 
     void appendText(std::string_view utf8) override
     {
-        // Refused here, where refusing is safe, rather than inside Qt, which
-        // cannot unwind. Checked for each step of what the text that came in
-        // costs, whatever the clicks it came in: what is pending was measured
-        // as it came, so that it can still be shown once a check fails.
-        const auto breaks = static_cast<int>(std::count(utf8.begin(), utf8.end(), '\n'));
-        const std::uint64_t cost = utf8.size() * memory::kListedTextCost + breaks * memory::kListedLineOverhead;
-        constexpr std::uint64_t kStep = memory::kCheckEvery * memory::kListedTextCost;
-        uncheckedCost_ += cost;
-        if (uncheckedCost_ >= kStep) {
-            uncheckedCost_ = 0;
-            memory::Require(pendingCost_ + cost + kStep);
-        }
-        pending_ += utf8;
-        pendingBreaks_ += breaks;
-        pendingCost_ += cost;
-        if (!flushQueued_) {
-            flushQueued_ = true;
-            QMetaObject::invokeMethod(
-                &q(), [this] { flush(); }, Qt::QueuedConnection);
-        }
+        // UTF-16 has no more units than UTF-8 has bytes.
+        wide_.resize(utf8.size());
+        const QChar* end = decoder_.appendToBuffer(reinterpret_cast<QChar*>(wide_.data()), utf8);
+        q().append(
+            std::u16string_view(wide_.data(), static_cast<std::size_t>(end - reinterpret_cast<QChar*>(wide_.data()))));
+        if (wide_.capacity() > kKeptCapacity)
+            std::u16string().swap(wide_);
     }
 
-    void clear() override
-    {
-        pending_.clear();
-        pendingBreaks_ = 0;
-        pendingCost_ = 0;
-        q().clear();
-    }
+    void clear() override { q().clearText(); }
 
 private:
-    void flush() const
-    {
-        flushQueued_ = false;
-        if (pending_.empty())
-            return;
-        QTextCursor cursor(q().document());
-        cursor.movePosition(QTextCursor::End);
-        q().insertShown(cursor, QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size())));
-        pending_.clear();
-        pendingBreaks_ = 0;
-        pendingCost_ = 0;
-        // The caret follows the new lines, as typing would leave it, and keeps them in view.
-        q().setTextCursor(cursor);
-        q().ensureCursorVisible();
-    }
+    static constexpr std::size_t kKeptCapacity = 64 * 1024;  // enough for a line of a file, not for a batch
 
-    mutable std::string pending_;
-    mutable int pendingBreaks_ = 0;
-    mutable std::uint64_t pendingCost_ = 0;  // what showing the pending text costs
-    std::uint64_t uncheckedCost_ = 0;
-    mutable bool flushQueued_ = false;
+    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    std::u16string wide_;  // the text being appended, as UTF-16
 };
 
 class QtEdit : public QtControl<native::Edit, QLineEdit> {

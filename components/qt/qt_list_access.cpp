@@ -1,8 +1,12 @@
 // What a screen reader is told of the list: its text as shown, without the
-// breaks the box puts into long runs, with offsets into that text. Qt's own
-// interface for a text box reads the document as it stands and its events
-// carry document positions, so the list has an interface of its own, and its
-// text events are translated on their way to the platform.
+// breaks the box puts into long runs, with offsets into that text; both are
+// the list's model's. Qt's own interface for a text box reads the document as
+// it stands and its events carry document positions, so the list has an
+// interface of its own; its caret and selection events are translated on their
+// way to the platform, and its text events are the box's own, sent once the
+// model has taken the change in.
+
+#include "components/qt/qt_list_access.h"
 
 #include "components/qt/qt_list_box.h"
 
@@ -45,18 +49,15 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return box().shownTextOf(0, End());
+            return Shown(0, characterCount());
         return QAccessibleWidget::text(t);
     }
 
     // ---- The text ----
 
-    int characterCount() const override { return box().shownLength(); }
+    int characterCount() const override { return static_cast<int>(box().text().BoxLength()); }
 
-    QString text(int startOffset, int endOffset) const override
-    {
-        return box().shownTextOf(Position(startOffset), Position(endOffset));
-    }
+    QString text(int startOffset, int endOffset) const override { return Shown(startOffset, endOffset); }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                          int* endOffset) const override
@@ -74,7 +75,7 @@ public:
             ++end;
         *startOffset = box().offsetOf(start);
         *endOffset = box().offsetOf(end);
-        return box().shownTextOf(start, end);
+        return Shown(*startOffset, *endOffset);
     }
 
     // ---- Caret and selection ----
@@ -184,8 +185,15 @@ public:
 
 private:
     ListBox& box() const { return *static_cast<ListBox*>(widget()); }
-    int End() const { return box().document()->characterCount() - 1; }
     int Position(int offset) const { return box().positionOf(offset); }
+
+    QString Shown(int startOffset, int endOffset) const
+    {
+        const ListText& text = box().text();
+        const auto end = std::min<std::size_t>(std::max(endOffset, 0), text.BoxLength());
+        const std::u16string shown = text.ShownText(std::min<std::size_t>(std::max(startOffset, 0), end), end);
+        return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
+    }
 
     QTextCursor Range(int startOffset, int endOffset) const
     {
@@ -203,13 +211,6 @@ QAccessibleInterface* ListFactory(const QString&, QObject* object)
     return nullptr;
 }
 
-// What a removal event carries for the text that went, [from, from + size) of
-// the document: a space for each character of it that showed.
-QString RemovedAsShown(const ListBox& box, int from, int size)
-{
-    return QString(size - box.breaksWithin(from, from + size), QLatin1Char(' '));
-}
-
 QAccessible::UpdateHandler platformHandler = nullptr;
 void TranslateUpdate(QAccessibleEvent* event);
 
@@ -225,11 +226,9 @@ void Forward(QAccessibleEvent* event)
     QAccessible::installUpdateHandler(&TranslateUpdate);
 }
 
-// The box reports its changes, caret and selection in document positions, and
-// its changed text as the document holds it: they go on as offsets and text of
-// the list as shown. A change is reported before the box has recounted its
-// breaks, which is right for what it needs: the breaks before the change, and
-// those of the text that went.
+// The box reports its caret and selection in document positions: they go on
+// as offsets of the list as shown. Its text events go nowhere: the box sends
+// its own (AnnounceTextChange).
 void TranslateUpdate(QAccessibleEvent* event)
 {
     auto* box = dynamic_cast<ListBox*>(event->object());
@@ -238,32 +237,10 @@ void TranslateUpdate(QAccessibleEvent* event)
         return;
     }
     switch (event->type()) {
-    case QAccessible::TextInserted: {
-        const auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
-        const int from = e->changePosition();
-        const auto size = static_cast<int>(e->textInserted().size());
-        QAccessibleTextInsertEvent shown(box, box->offsetOf(from), box->shownTextOf(from, from + size));
-        Forward(&shown);
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
         return;
-    }
-    case QAccessible::TextRemoved: {
-        const auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
-        const int from = e->changePosition();
-        const auto size = static_cast<int>(e->textRemoved().size());
-        QAccessibleTextRemoveEvent shown(box, box->offsetOf(from), RemovedAsShown(*box, from, size));
-        Forward(&shown);
-        return;
-    }
-    case QAccessible::TextUpdated: {
-        const auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
-        const int from = e->changePosition();
-        const auto removed = static_cast<int>(e->textRemoved().size());
-        const auto inserted = static_cast<int>(e->textInserted().size());
-        QAccessibleTextUpdateEvent shown(box, box->offsetOf(from), RemovedAsShown(*box, from, removed),
-                                         box->shownTextOf(from, from + inserted));
-        Forward(&shown);
-        return;
-    }
     case QAccessible::TextCaretMoved: {
         const auto* e = static_cast<QAccessibleTextCursorEvent*>(event);
         QAccessibleTextCursorEvent shown(box, box->offsetOf(e->cursorPosition()));
@@ -283,6 +260,23 @@ void TranslateUpdate(QAccessibleEvent* event)
 }
 
 }  // namespace
+
+void AnnounceTextChange(ListBox& box, int offset, int removed, const QString& inserted)
+{
+    if (removed == 0 && inserted.isEmpty())
+        return;
+    const QString went(removed, QLatin1Char(' '));  // Qt's own events do not carry the text that went either
+    if (removed == 0) {
+        QAccessibleTextInsertEvent event(&box, offset, inserted);
+        Forward(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(&box, offset, went);
+        Forward(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(&box, offset, went, inserted);
+        Forward(&event);
+    }
+}
 
 void InstallListAccessibility()
 {

@@ -1,9 +1,12 @@
 #include "components/qt/qt_list_box.h"
 
-#include "components/core/control_pictures.h"
+#include "components/core/native.h"
+#include "components/qt/qt_list_access.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -12,99 +15,40 @@
 
 namespace components::qt {
 
-void InstallListAccessibility();  // qt_list_access.cpp
-
 namespace {
 
+// Qt's document holds a line break as one position, and its own separators
+// cannot stand inside a line.
+constexpr SignRule kSigns(LineBreak::kLf, true);
+
 // The character-format property that marks a character of the document as
-// standing for another text: a U+FFFD (for the separator it shows), and a
-// control picture or a zero-width space that came as a character (for itself).
-constexpr int kShownFor = QTextFormat::UserProperty + 1;
+// standing for another text.
+constexpr int kStandsFor = QTextFormat::UserProperty + 1;
 
 // Qt lays out a row of a run with no break opportunity in time that grows with
 // the rest of the run. A run is broken after kLongRun characters, then every
 // kBreakEvery: short runs stay as they are, long ones wrap in linear time.
 constexpr qsizetype kLongRun = 4096;
 constexpr qsizetype kBreakEvery = 256;
-constexpr QChar kZeroWidthSpace(0x200B);
-constexpr QChar kReplacement(0xFFFD);
+constexpr char16_t kZeroWidthSpace = 0x200B;
 
-// Whether c is the picture of a control character that shows as one. Such a
-// picture in the document stands for its control character, and a zero-width
-// space there is a break, which stands for nothing, unless they are marked:
-// the common cases cost no change of format, which would cost Qt's layout a
-// run of its own.
-bool IsPicture(QChar c)
+// Whether c, come as a character, goes into the document with a mark: where
+// its unmarked sign would stand for something else (a U+FFFD for itself, a
+// picture for its control character, a zero-width space for nothing).
+bool NeedsMark(char16_t c)
 {
-    const char16_t u = c.unicode();
-    return u >= ControlPicture(0) && u < ControlPicture(0x20) && ShownAsPicture(u - ControlPicture(0));
+    return SignRule::IsSeparator(c) || SignRule::IsPicture(c) || c == kZeroWidthSpace;
 }
 
-QChar PictureOf(QChar c)
+// Whether c goes into the document as a sign or with a mark.
+bool ShowsOtherwise(char16_t c)
 {
-    return QChar(static_cast<char16_t>(ControlPicture(c.unicode())));
+    return kSigns.Shown(c, 0) != c || NeedsMark(c);
 }
 
-// The document's own separators (a paragraph, a frame's start and end), which
-// it cannot hold inside a line.
-bool IsSeparator(QChar c)
+bool ShowsOtherwise(QStringView text)
 {
-    const char16_t u = c.unicode();
-    return u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1;
-}
-
-// Of unmarked text of the document, as it was appended or typed: pictures
-// back to their control characters, and no breaks.
-void AppendAsTyped(QString& out, QStringView shown)
-{
-    out.reserve(out.size() + shown.size());
-    for (QChar c : shown) {
-        if (IsPicture(c))
-            out += QChar(static_cast<char16_t>(c.unicode() - ControlPicture(0)));
-        else if (c != kZeroWidthSpace)
-            out += c;
-    }
-}
-
-// Of unmarked text of the document, as shown: with no breaks.
-void AppendShown(QString& out, QStringView shown)
-{
-    if (!shown.contains(kZeroWidthSpace)) {
-        out += shown;
-        return;
-    }
-    for (QChar c : shown)
-        if (c != kZeroWidthSpace)
-            out += c;
-}
-
-QTextCharFormat MarkFormat(QString standsFor)
-{
-    QTextCharFormat format;
-    format.setProperty(kShownFor, std::move(standsFor));
-    return format;
-}
-
-bool IsMarked(const QTextCharFormat& format)
-{
-    return format.hasProperty(kShownFor);
-}
-
-// Whether c, come as a character, is kept in the document with a mark.
-bool IsMarkedWhenTyped(QChar c)
-{
-    return IsSeparator(c) || IsPicture(c) || c == kZeroWidthSpace;
-}
-
-// Whether c goes into the document as something else or with a mark.
-bool NeedsShowing(QChar c)
-{
-    return ShownAsPicture(c.unicode()) || IsMarkedWhenTyped(c);
-}
-
-bool NeedsShowing(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return NeedsShowing(c); });
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return ShowsOtherwise(c.unicode()); });
 }
 
 // Whether the text shows as it stands: no character to show otherwise or to
@@ -113,7 +57,7 @@ bool ShowsAsItStands(QStringView text)
 {
     qsizetype run = 0;
     for (QChar c : text) {
-        if (NeedsShowing(c))
+        if (ShowsOtherwise(c.unicode()))
             return false;
         run = c.isSpace() ? 0 : run + 1;
         if (run > kLongRun)
@@ -122,29 +66,83 @@ bool ShowsAsItStands(QStringView text)
     return true;
 }
 
+QTextCharFormat MarkFormat(QString standsFor)
+{
+    QTextCharFormat format;
+    format.setProperty(kStandsFor, std::move(standsFor));
+    return format;
+}
+
+bool IsMarked(const QTextCharFormat& format)
+{
+    return format.hasProperty(kStandsFor);
+}
+
+QStringView View(std::u16string_view text)
+{
+    return QStringView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
 
-ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent)
+ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent), text_(kSigns, native::listingCost())
 {
     InstallListAccessibility();
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) { contentsChanged(position, removed, added); });
 }
 
+void ListBox::append(std::u16string_view text)
+{
+    text_.Append(text);
+    if (!handOverQueued_ && !text_.Pending().empty()) {
+        handOverQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { handOver(); }, Qt::QueuedConnection);
+    }
+}
+
+void ListBox::clearText()
+{
+    const std::size_t shown = text_.BoxLength();
+    {
+        const QScopedValueRollback<bool> clearing(clearing_, true);
+        clear();
+    }
+    text_.Clear();
+    breaks_.clear();
+    announce(0, shown, 0);
+}
+
+// The pending batch into the box, at its end, where the caret goes too, as
+// typing would leave it, keeping the new lines in view.
+void ListBox::handOver()
+{
+    handOverQueued_ = false;
+    if (text_.Pending().empty())
+        return;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    {
+        const QScopedValueRollback<bool> handingOver(handingOver_, true);
+        insertShown(cursor, View(text_.Pending()));
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void ListBox::insertShown(QTextCursor& cursor, QStringView text)
 {
     const QTextCharFormat plain;
     insertedBreaks_ = false;
-    inserting_ = true;
     cursor.beginEditBlock();
     if (ShowsAsItStands(text)) {
         cursor.insertText(QString::fromRawData(text.data(), text.size()), plain);
         cursor.endEditBlock();
-        inserting_ = false;
         return;
     }
 
-    // Pending, and never both at once: text as shown, with its pictures and
+    // Pending, and never both at once: text as shown, with its signs and
     // breaks, or marked characters, all with one mark.
     QString shown;
     shown.reserve(text.size() + text.size() / kBreakEvery + 1);
@@ -165,12 +163,11 @@ void ListBox::insertShown(QTextCursor& cursor, QStringView text)
     bool broken = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        // A separator shows as U+FFFD, a picture or a zero-width space that came as a
-        // character as itself: marked.
-        const bool mark = IsMarkedWhenTyped(c);
+        const char16_t sign = kSigns.Shown(c.unicode(), 0);
+        const bool mark = NeedsMark(c.unicode());
         if (!mark && !marked.isEmpty())
             insertPending();
-        if (!mark && c.isSpace() && !ShownAsPicture(c.unicode())) {
+        if (!mark && sign == c.unicode() && c.isSpace()) {
             shown += c;
             run = 0;
             broken = false;
@@ -180,25 +177,23 @@ void ListBox::insertShown(QTextCursor& cursor, QStringView text)
         if (run >= (broken ? kBreakEvery : kLongRun) && !c.isLowSurrogate() && !c.isMark()) {
             if (!marked.isEmpty())
                 insertPending();
-            shown += kZeroWidthSpace;
+            shown += QChar(kZeroWidthSpace);
             insertedBreaks_ = true;
             run = 0;
             broken = true;
         }
         ++run;
         if (!mark) {
-            shown += ShownAsPicture(c.unicode()) ? PictureOf(c) : c;
+            shown += QChar(sign);
             continue;
         }
         if (!shown.isEmpty() || (!marked.isEmpty() && markedFor != c))
             insertPending();
-        marked += IsSeparator(c) ? kReplacement : c;
+        marked += QChar(sign);
         markedFor = c;
     }
     insertPending();
-
     cursor.endEditBlock();
-    inserting_ = false;
 }
 
 template <class Visit>
@@ -221,39 +216,45 @@ void ListBox::forEachFragment(int from, int to, Visit visit) const
     }
 }
 
-QString ListBox::textOf(int from, int to) const
+std::u16string ListBox::standsFor(int from, int to) const
 {
-    QString out;
+    std::u16string out;
     forEachFragment(from, to, [&](const QTextFragment& fragment, int start, int end) {
         if (!fragment.isValid()) {
-            out += QLatin1Char('\n');
+            out += u'\n';
             return;
         }
         const QTextCharFormat format = fragment.charFormat();
-        if (!IsMarked(format))
-            AppendAsTyped(out, QStringView(fragment.text()).sliced(start - fragment.position(), end - start));
-        else
-            out += format.stringProperty(kShownFor).repeated(end - start);
+        if (IsMarked(format)) {
+            const QString mark = format.stringProperty(kStandsFor);
+            for (int i = start; i < end; ++i)
+                out.append(reinterpret_cast<const char16_t*>(mark.utf16()), static_cast<std::size_t>(mark.size()));
+            return;
+        }
+        const QString whole = fragment.text();
+        for (QChar c : QStringView(whole).sliced(start - fragment.position(), end - start)) {
+            const char16_t u = c.unicode();
+            if (SignRule::IsPicture(u))
+                out += SignRule::PicturedBy(u);
+            else if (u != kZeroWidthSpace)
+                out += u;
+        }
     });
     return out;
 }
 
-QString ListBox::shownTextOf(int from, int to) const
+std::vector<int> ListBox::breaksIn(int from, int to) const
 {
-    QString out;
+    std::vector<int> found;
     forEachFragment(from, to, [&](const QTextFragment& fragment, int start, int end) {
-        if (!fragment.isValid()) {
-            out += QLatin1Char('\n');
+        if (!fragment.isValid() || IsMarked(fragment.charFormat()))
             return;
-        }
-        const QString whole = fragment.text();
-        const QStringView text = QStringView(whole).sliced(start - fragment.position(), end - start);
-        if (IsMarked(fragment.charFormat()))
-            out += text;
-        else
-            AppendShown(out, text);
+        const QString text = fragment.text();
+        for (int p = start; p < end; ++p)
+            if (text[p - fragment.position()] == QChar(kZeroWidthSpace))
+                found.push_back(p);
     });
-    return out;
+    return found;
 }
 
 int ListBox::offsetOf(int position) const
@@ -263,7 +264,7 @@ int ListBox::offsetOf(int position) const
 
 int ListBox::positionOf(int offset) const
 {
-    offset = std::clamp(offset, 0, shownLength());
+    offset = std::clamp(offset, 0, static_cast<int>(text_.BoxLength()));
     // Break j sits at offset breaks_[j] - j, which never falls; the position of
     // an offset is past every break at or before it.
     std::size_t low = 0, high = breaks_.size();
@@ -277,44 +278,66 @@ int ListBox::positionOf(int offset) const
     return offset + static_cast<int>(low);
 }
 
-int ListBox::shownLength() const
-{
-    return document()->characterCount() - 1 - static_cast<int>(breaks_.size());
-}
-
 int ListBox::breaksWithin(int from, int to) const
 {
     return static_cast<int>(std::lower_bound(breaks_.begin(), breaks_.end(), to) -
                             std::lower_bound(breaks_.begin(), breaks_.end(), from));
 }
 
+// The document's change of [position, position + removed) into [position,
+// position + added), taken into the model: the box's own hand-over, which
+// the model already holds, and the user's edits (typing, pasting, undo, a
+// screen reader's editing) alike.
 void ListBox::contentsChanged(int position, int removed, int added)
 {
-    // The breaks of the changed range go; those after it move.
+    if (clearing_)
+        return;
+    const int end = document()->characterCount() - 1;
+    // Qt may count the document's last separator in a change of its whole text.
+    added = std::min(added, end - position);
+    const auto offset = static_cast<std::size_t>(offsetOf(position));
+    const auto removedUnits =
+        std::min<std::size_t>(removed - breaksWithin(position, position + removed), text_.BoxLength() - offset);
+
+    // The breaks of the changed range go; those after it move; what came in
+    // may hold breaks: its own, or ones that undo brought back.
     auto first = std::lower_bound(breaks_.begin(), breaks_.end(), position);
     first = breaks_.erase(first, std::lower_bound(first, breaks_.end(), position + removed));
     for (auto it = first; it != breaks_.end(); ++it)
         *it += added - removed;
-    // What came in may hold breaks: its own, or ones that undo brought back.
-    if (added > 0 && (!inserting_ || insertedBreaks_)) {
-        std::vector<int> found;
-        forEachFragment(position, position + added, [&](const QTextFragment& fragment, int start, int end) {
-            if (!fragment.isValid() || IsMarked(fragment.charFormat()))
-                return;
-            const QString text = fragment.text();
-            for (int p = start; p < end; ++p)
-                if (text[p - fragment.position()] == kZeroWidthSpace)
-                    found.push_back(p);
-        });
+    if (added > 0 && (!handingOver_ || insertedBreaks_)) {
+        const std::vector<int> found = breaksIn(position, position + added);
         breaks_.insert(first, found.begin(), found.end());
     }
+
+    const std::size_t before = text_.BoxLength();
+    if (handingOver_)
+        text_.HandedOver();
+    else
+        text_.Replace(offset, removedUnits, standsFor(position, position + added));
+    if (text_.BoxLength() + breaks_.size() != static_cast<std::size_t>(end)) {
+        // A change reported other than it was made: the model reads the whole document again.
+        breaks_ = breaksIn(0, end);
+        text_.Replace(0, text_.BoxLength(), standsFor(0, end));
+        announce(0, before, text_.BoxLength());
+        return;
+    }
+    announce(offset, removedUnits, static_cast<std::size_t>(offsetOf(position + added)) - offset);
+}
+
+void ListBox::announce(std::size_t offset, std::size_t removed, std::size_t added)
+{
+    if (!QAccessible::isActive())
+        return;
+    const std::u16string shown = text_.ShownText(offset, offset + added);
+    AnnounceTextChange(*this, static_cast<int>(offset), static_cast<int>(removed), View(shown).toString());
 }
 
 QMimeData* ListBox::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
     auto* data = new QMimeData;
-    data->setText(textOf(cursor.selectionStart(), cursor.selectionEnd()));
+    data->setText(View(text_.Text(offsetOf(cursor.selectionStart()), offsetOf(cursor.selectionEnd()))).toString());
     return data;
 }
 
@@ -338,7 +361,7 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     // A shortcut (Ctrl+Z, Ctrl+C) may come with the text of its letter: it is Qt's.
     const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     const bool types = !isReadOnly() && !shortcut && !text.isEmpty() && text.front().isPrint();
-    if (types && (IsMarked(cursor.charFormat()) || NeedsShowing(text))) {
+    if (types && (IsMarked(cursor.charFormat()) || ShowsOtherwise(text))) {
         insertShown(cursor, text);  // over the selection, if any, in one step
         setTextCursor(cursor);
         ensureCursorVisible();
@@ -352,7 +375,7 @@ void ListBox::inputMethodEvent(QInputMethodEvent* event)
 {
     QTextCursor cursor = textCursor();
     if (!isReadOnly() && event->preeditString().isEmpty() && event->replacementLength() == 0 &&
-        NeedsShowing(event->commitString())) {
+        ShowsOtherwise(event->commitString())) {
         insertShown(cursor, event->commitString());
         setTextCursor(cursor);
         event->accept();

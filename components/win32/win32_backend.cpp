@@ -129,4 +129,16 @@ Backend& backend()
     return instance;
 }
 
+// Measured under Wine 8.0 (Debian 12) with the x86_64 build, the peak private
+// bytes of letterfill listing in one click over those of its empty window
+// (bench/wine/run.py, its memory table), rounded up: 1 000 000 short lines of
+// 32 MB 171 MiB and 2 000 000 empty lines 114 MiB, which is 4 bytes a unit and
+// 52 a line; a line of 1 000 000 letters 37 MiB, 39 bytes a unit (45 of
+// working set), what the edit control keeps to lay out one line.
+const memory::ListingCost& listingCost()
+{
+    static constexpr memory::ListingCost kCost{.batchUnit = 8, .batchLine = 128, .lineUnit = 64};
+    return kCost;
+}
+
 }  // namespace components::native

@@ -2,11 +2,12 @@
 
 #include "components/win32/win32_text.h"
 
-#include "components/core/control_pictures.h"
+#include "components/core/list_text.h"
+#include "components/core/native.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace components::win32 {
@@ -96,21 +97,22 @@ private:
     HWND label_ = nullptr;
 };
 
-// The list keeps its own copy of the text, as appended and as the user edited
-// it, with where each line starts: the box shows control characters as their
-// pictures, so its text cannot give them back, and reading a line from it
-// would cost the whole text. The seam's "\n" is the box's CR LF, so each
-// character of the copy is one character of the box's text.
+// The EDIT shows the list's text (ListText), which the list keeps beside the
+// box's own: the box shows control characters as their pictures, so its text
+// cannot give them back, and reading a line from it would cost the whole text.
+// The box's line break is CR LF, as the model's, so each character of the
+// model is one character of the box's text.
 //
-// Appends go into the copy at once and into the box in one insert, when
-// control returns to the message loop or sooner when the box is asked
-// anything: the box re-measures its whole text on every insert, so one per
-// line would cost the square of a long file.
+// Appends go into the model at once and into the box in one insert, when
+// control returns to the message loop or sooner when the box is sent anything:
+// the box re-measures its whole text on every insert, so one per line would
+// cost the square of a long file.
 class Win32Memo : public Win32Control<native::Memo> {
 public:
     Win32Memo(HWND parent, HFONT font, int id)
         : Win32Control(parent, font, id, L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_LEFT,
-                       WS_EX_CLIENTEDGE)
+                       WS_EX_CLIENTEDGE),
+          text_(kSigns, native::listingCost())
     {
         // The default limit is 30 000 characters; 0 asks for the system's largest.
         SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
@@ -124,48 +126,27 @@ public:
             SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
     }
 
-    int lineCount() const override
-    {
-        catchUp();
-        return static_cast<int>(starts_.size());
-    }
+    int lineCount() const override { return static_cast<int>(text_.LineCount()); }
 
     std::string line(int index) const override
     {
-        catchUp();
-        if (index < 0 || static_cast<size_t>(index) >= starts_.size())
-            return {};
-        const size_t begin = starts_[index];
-        size_t end = text_.size();
-        if (static_cast<size_t>(index) + 1 < starts_.size()) {
-            end = starts_[index + 1] - 1;  // the LF
-            if (end > begin && text_[end - 1] == L'\r')
-                --end;
-        }
-        return Narrow(std::wstring_view(text_).substr(begin, end - begin));
+        return index < 0 ? std::string() : Narrow(Wide(text_.Line(static_cast<size_t>(index))));
     }
 
-    bool endsWithLineBreak() const override
-    {
-        catchUp();
-        return text_.empty() || text_.back() == L'\n';
-    }
+    bool endsWithLineBreak() const override { return text_.EndsWithLineBreak(); }
 
     void appendText(std::string_view utf8) override
     {
         if (utf8.empty())
             return;
-        const std::wstring wide = Widen(utf8);
-        for (wchar_t c : wide) {
-            if (c == L'\n') {
-                text_ += kSeparator;
-                starts_.push_back(text_.size());
-            } else {
-                // A CR of the line's own is never followed by the LF of a separator, which comes with its CR.
-                pictured_ += ShownAsPicture(c);
-                text_ += c;
-            }
-        }
+        // UTF-16 has no more units than UTF-8 has bytes.
+        wide_.resize(utf8.size());
+        const int length =
+            MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                reinterpret_cast<wchar_t*>(wide_.data()), static_cast<int>(wide_.size()));
+        text_.Append(std::u16string_view(wide_).substr(0, static_cast<size_t>(length)));
+        if (wide_.capacity() > kKeptCapacity)
+            std::u16string().swap(wide_);
         if (!flushQueued_ && PostMessageW(hwnd_, kFlushMessage, 0, 0))
             flushQueued_ = true;
     }
@@ -176,10 +157,7 @@ public:
             const OwnChange own(updating_);
             SetWindowTextW(hwnd_, L"");
         }
-        text_.clear();
-        starts_.assign(1, 0);
-        shown_ = 0;
-        pictured_ = 0;
+        text_.Clear();
         edited_ = false;
     }
 
@@ -190,77 +168,103 @@ public:
     }
 
 private:
-    static constexpr std::wstring_view kSeparator = L"\r\n";
+    // The box's line break is CR LF; it has no separators of its own.
+    static constexpr SignRule kSigns{LineBreak::kCrLf, false};
     // Posted to the box itself, so that the pending lines go in once the
     // handler is back in a message loop (the error box's included).
     static constexpr UINT kFlushMessage = WM_APP + 1;
+    static constexpr size_t kKeptCapacity = 64 * 1024;  // enough for a line of a file, not for a batch
+    static constexpr size_t kPiece = 1500;
 
-    // What the box shows for the copy's character at `at`: a control character
-    // as its picture, except the CR LF between lines and the tab.
-    wchar_t shownAt(size_t at) const
+    static std::wstring_view Wide(std::u16string_view text)
     {
-        const wchar_t c = text_[at];
-        if (c == L'\r')
-            return at + 1 < text_.size() && text_[at + 1] == L'\n' ? c : static_cast<wchar_t>(ControlPicture(c));
-        return ShownAsPicture(c) ? static_cast<wchar_t>(ControlPicture(c)) : c;
+        static_assert(sizeof(wchar_t) == sizeof(char16_t));
+        return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
     }
-
-    // Whether the box's character c at `at` is still the copy's character
-    // there. A control character the user pasted is in both as it is.
-    bool unchanged(wchar_t c, size_t at) const { return c == shownAt(at) || (c == text_[at] && c != L'\r'); }
 
     // The pending lines into the box, at its end, where the caret goes too:
     // replacing the empty selection there scrolls the newest line into view.
-    void flush() const
+    // Lines go in one insert, but a long line goes in pieces (PieceEnds).
+    void flush()
     {
-        if (shown_ == text_.size())
-            return;
         if (edited_)
-            reconcile();
-        bool plain = true;
-        for (size_t at = shown_; at < text_.size() && plain; ++at)
-            plain = shownAt(at) == text_[at];
-        std::wstring pictures;
-        if (!plain) {
-            pictures.resize(text_.size() - shown_);
-            for (size_t at = shown_; at < text_.size(); ++at)
-                pictures[at - shown_] = shownAt(at);
+            takeEdited();
+        if (text_.Pending().empty())
+            return;
+        std::u16string shown;
+        const char16_t* insert = text_.Pending().data();  // the text's end: NUL-terminated
+        if (!text_.ShowsAsItStands(text_.BoxLength(), text_.Length())) {
+            shown = text_.ShownText(text_.BoxLength(), text_.Length());
+            insert = shown.c_str();
         }
-        const wchar_t* insert = plain ? text_.c_str() + shown_ : pictures.c_str();
+        const std::vector<size_t> ends = PieceEnds(std::u16string_view(insert, text_.Pending().size()));
+        if (!ends.empty() && shown.empty()) {
+            shown = text_.Pending();
+            insert = shown.c_str();
+        }
         {
             const OwnChange own(updating_);
-            const LRESULT end = GetWindowTextLengthW(hwnd_);
-            SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
-            SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert));
+            size_t from = 0;
+            for (size_t end : ends) {
+                // Each piece NUL-terminated in place, for as long as the box reads it.
+                const char16_t next = shown[end];
+                shown[end] = u'\0';
+                insertAtEnd(shown.c_str() + from);
+                shown[end] = next;
+                from = end;
+            }
+            insertAtEnd(insert + from);
         }
-        shown_ = text_.size();
-        // A box that could not take it all is what the user sees: the copy follows it.
-        if (static_cast<size_t>(GetWindowTextLengthW(hwnd_)) != shown_)
-            edited_ = true;
+        text_.HandedOver();
+        // A box that could not take it all is what the user sees: the model follows it.
+        if (static_cast<size_t>(GetWindowTextLengthW(hwnd_)) != text_.BoxLength())
+            edited();
     }
 
-    // After the user's editing the box's text is the truth. Each edit is one
-    // span, so the copy takes from the box what lies between what both still
-    // begin and end with, and keeps its own characters on either side (a NUL,
-    // not its picture). It does so at each change the user makes, since two
-    // edits far apart would make one span of everything between them.
-    void edited() const
+    void insertAtEnd(const char16_t* text)
+    {
+        const LRESULT end = GetWindowTextLengthW(hwnd_);
+        SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
+        SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+    }
+
+    // Wine's edit control lays out a wrapped line in time that grows with the
+    // square of its length when it is given the line at once, and about in
+    // proportion to it when given the line in pieces, each at the end; each
+    // insert also costs in proportion to the whole text, so the pieces are
+    // not smaller than they need be, and short lines stay one insert. Where a
+    // text is cut: in a line longer than kPiece, after each kPiece characters
+    // of it, never before a line feed (a CR LF stays whole) or between the
+    // halves of a surrogate pair.
+    static std::vector<size_t> PieceEnds(std::u16string_view text)
+    {
+        std::vector<size_t> ends;
+        size_t run = 0;  // characters since the last line feed or cut
+        for (size_t at = 0; at + 1 < text.size(); ++at) {
+            run = text[at] == u'\n' ? 0 : run + 1;
+            const char16_t next = text[at + 1];
+            if (run >= kPiece && next != u'\n' && (next < 0xDC00 || next > 0xDFFF)) {
+                ends.push_back(at + 1);
+                run = 0;
+            }
+        }
+        return ends;
+    }
+
+    // After the user's editing the box's text is the truth, taken in at each
+    // change the user makes, since two edits far apart would make one span of
+    // everything between them.
+    void edited()
     {
         edited_ = true;
         try {
-            reconcile();
+            takeEdited();
         } catch (...) {
-            // Out of memory for the box's text: the next read tries again.
+            // Out of memory for the box's text: the next message to the box tries again.
         }
     }
 
-    void catchUp() const
-    {
-        if (edited_)
-            reconcile();
-    }
-
-    void reconcile() const
+    void takeEdited()
     {
         {
             const OwnChange own(updating_);
@@ -268,70 +272,22 @@ private:
             box_.resize(static_cast<size_t>(GetWindowTextW(hwnd_, box_.data(), static_cast<int>(box_.size()))));
         }
         edited_ = false;
-        const std::wstring& box = box_;
-        const size_t common = std::min(box.size(), shown_);
-        size_t prefix = 0;
-        size_t suffix = 0;
-        if (pictured_ == 0) {
-            // Every character shows as it is: a plain comparison, a block at a time.
-            constexpr size_t kBlock = 4096;
-            while (prefix + kBlock <= common && std::wmemcmp(&box[prefix], &text_[prefix], kBlock) == 0)
-                prefix += kBlock;
-            while (prefix < common && box[prefix] == text_[prefix])
-                ++prefix;
-            const wchar_t* boxEnd = box.data() + box.size();
-            const wchar_t* textEnd = text_.data() + shown_;
-            while (suffix + kBlock <= common - prefix &&
-                   std::wmemcmp(boxEnd - suffix - kBlock, textEnd - suffix - kBlock, kBlock) == 0)
-                suffix += kBlock;
-            while (suffix < common - prefix &&
-                   boxEnd[-1 - static_cast<ptrdiff_t>(suffix)] == textEnd[-1 - static_cast<ptrdiff_t>(suffix)])
-                ++suffix;
-        } else {
-            while (prefix < common && unchanged(box[prefix], prefix))
-                ++prefix;
-            while (suffix < common - prefix && unchanged(box[box.size() - 1 - suffix], shown_ - 1 - suffix))
-                ++suffix;
-        }
-        const size_t oldEnd = shown_ - suffix;
-        const size_t newEnd = box.size() - suffix;
-        // Whether a CR shows as its picture depends on the character after it.
-        const size_t from = prefix > 0 ? prefix - 1 : 0;
-        pictured_ -= picturedIn(from, oldEnd);
-        text_.replace(prefix, oldEnd - prefix, box, prefix, newEnd - prefix);
-        pictured_ += picturedIn(from, newEnd);
-        shown_ = box.size();
-
-        // Lines begin after each LF: those before the span stay, those after it move.
-        const auto kept = std::upper_bound(starts_.begin(), starts_.end(), prefix);
-        const auto after = std::lower_bound(kept, starts_.end(), oldEnd + 1);
-        std::vector<size_t> inside;
-        for (size_t at = prefix; at < newEnd; ++at)
-            if (text_[at] == L'\n')
-                inside.push_back(at + 1);
-        const auto moved = starts_.erase(kept, after);
-        for (auto start = moved; start != starts_.end(); ++start)
-            *start = *start - oldEnd + newEnd;
-        starts_.insert(moved, inside.begin(), inside.end());
-
-        // Room to grow, so that the next click does not pay for copying what the user pasted.
-        Reserve(text_);
-        Reserve(starts_);
+        text_.TakeEdited(std::u16string_view(reinterpret_cast<const char16_t*>(box_.data()), box_.size()));
     }
 
-    // A copy gives the characters of the copy, not the pictures the box shows
-    // for them; only a NUL, which would end the clipboard's text, stays its picture.
+    // A copy gives the list's characters, not the pictures the box shows for
+    // them; only a NUL, which would end the clipboard's text, stays its picture.
     void copySelection() const
     {
-        catchUp();
         DWORD start = 0;
         DWORD end = 0;
         SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        end = std::min<DWORD>(end, static_cast<DWORD>(text_.size()));
         if (start >= end)
             return;
-        std::wstring copy = text_.substr(start, end - start);
-        std::replace(copy.begin(), copy.end(), L'\0', static_cast<wchar_t>(ControlPicture(L'\0')));
+        std::wstring copy(Wide(text_.Text(start, end)));
+        if (copy.empty())
+            return;
+        std::replace(copy.begin(), copy.end(), L'\0', static_cast<wchar_t>(SignRule::PictureOf(u'\0')));
         if (!OpenClipboard(hwnd_))
             return;
         struct Closer {
@@ -349,21 +305,6 @@ private:
         // Once set, the memory is the clipboard's.
         if (!SetClipboardData(CF_UNICODETEXT, memory))
             GlobalFree(memory);
-    }
-
-    template <class Container>
-    static void Reserve(Container& c)
-    {
-        if (c.capacity() < c.size() + c.size() / 4)
-            c.reserve(c.size() + c.size() / 2);
-    }
-
-    size_t picturedIn(size_t from, size_t to) const
-    {
-        size_t count = 0;
-        for (size_t at = from; at < to; ++at)
-            count += shownAt(at) != text_[at];
-        return count;
     }
 
     // Tab and Shift+Tab leave the list for the next control, as the dialog keys
@@ -407,14 +348,11 @@ private:
     }
 
     WNDPROC editProc_ = nullptr;
-
-    mutable std::wstring text_;              // CR LF between lines, control characters as they are
-    mutable std::vector<size_t> starts_{0};  // where each line begins in text_
-    mutable size_t shown_ = 0;               // how much of text_ the box holds; the rest is pending
-    mutable size_t pictured_ = 0;            // characters of text_ the box shows as something else
-    mutable std::wstring box_;               // the box's text, as last read
-    mutable bool edited_ = false;            // the user changed the box since it last matched text_
-    mutable bool updating_ = false;          // the box's changes are ours
+    ListText text_;
+    std::u16string wide_;    // the text being appended, as UTF-16
+    std::wstring box_;       // the box's text, as last read
+    bool edited_ = false;    // the user changed the box since the model last took it in
+    bool updating_ = false;  // the box's changes are ours
     bool flushQueued_ = false;
 };
 

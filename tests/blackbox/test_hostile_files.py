@@ -25,9 +25,18 @@ NUL_FILE = b"ab\0cd\nef\n\0\nlast\n"
 LONG_LINE = b"w" * 300000
 
 
+# What the list shows for each control character, codes 0 to 31.
+PICTURES = (
+    "\u2400\u2401\u2402\u2403\u2404\u2405\u2406\u2407"
+    "\u2408\t\n\u240B\u240C\u240D\u240E\u240F"
+    "\u2410\u2411\u2412\u2413\u2414\u2415\u2416\u2417"
+    "\u2418\u2419\u241A\u241B\u241C\u241D\u241E\u241F"
+)
+
+
 def shown(data):
     """The text as the box shows it: control characters as their control pictures."""
-    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c not in "\t\n" else c for c in data.decode())
+    return data.decode().translate(dict(enumerate(PICTURES)))
 
 
 DESKTOP = None

@@ -23,6 +23,14 @@ namespace {
 
 constexpr char16_t kZeroWidthSpace = 0x200B;
 
+// What the box shows for each control character, codes 0 to 31.
+constexpr char16_t kPictures[] = {
+    u'\u2400', u'\u2401', u'\u2402', u'\u2403', u'\u2404', u'\u2405', u'\u2406', u'\u2407',
+    u'\u2408', u'\t',     u'\n',     u'\u240B', u'\u240C', u'\u240D', u'\u240E', u'\u240F',
+    u'\u2410', u'\u2411', u'\u2412', u'\u2413', u'\u2414', u'\u2415', u'\u2416', u'\u2417',
+    u'\u2418', u'\u2419', u'\u241A', u'\u241B', u'\u241C', u'\u241D', u'\u241E', u'\u241F',
+};
+
 // What the box shows for a text: each control character (but tab and line
 // break) as its control picture, the document's own separators as U+FFFD.
 QString AsShown(const std::string& utf8)
@@ -30,8 +38,8 @@ QString AsShown(const std::string& utf8)
     QString shown;
     for (QChar c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) {
         const char16_t u = c.unicode();
-        if (u < 0x20 && u != '\t' && u != '\n')
-            shown += QChar(static_cast<char16_t>(0x2400 + u));
+        if (u < 0x20)
+            shown += QChar(kPictures[u]);
         else if (u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
             shown += QChar(0xFFFD);
         else
@@ -191,6 +199,7 @@ TEST_F(ListText, PastedTextIsShownAsAppendedTextIs)
     memo->Lines->Add("next");
     // A picture that came as a character stays that character.
     EXPECT_EQ(memo->Lines->Get(0), "p\0q\u2400"s);
+    ProcessEvents();  // the box shows the new line
     EXPECT_EQ(read(), QString::fromUtf16(u"p\u2400q\u2400\nnext\n"));
     EXPECT_EQ(copied(), "p\0q\u2400\nnext\n"s);
 }

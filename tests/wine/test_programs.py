@@ -321,9 +321,19 @@ class SymbolfillChecks(WindowChecks):
                          "Enter and Space do not press")
 
 
+# What the list shows for each control character, codes 0 to 31
+# (a line holds no line feed).
+PICTURES = (
+    "\u2400\u2401\u2402\u2403\u2404\u2405\u2406\u2407"
+    "\u2408\t\n\u240B\u240C\u240D\u240E\u240F"
+    "\u2410\u2411\u2412\u2413\u2414\u2415\u2416\u2417"
+    "\u2418\u2419\u241A\u241B\u241C\u241D\u241E\u241F"
+)
+
+
 def shown(line):
     """A line as the list shows it: each control character but the tab as its control picture."""
-    return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 and c != "\t" else c for c in line)
+    return line.translate(dict(enumerate(PICTURES)))
 
 
 def copied(line):
@@ -478,6 +488,26 @@ class LinesReadBack:
                     self.app.kill()
                 self.start(head + [line.encode() for line in SHORT_LINES])
                 self.check_lines(head[0])
+
+    def test_a_long_line_lists_in_full(self):
+        for case, line in (("300 000 letters", b"w" * 300000), ("300 000 characters of words", b"abcde " * 50000)):
+            with self.subTest(case=case):
+                if self.app:
+                    self.app.kill()
+                self.start([b"before", line, b"after"])
+                self.app.click(1)
+                self.assertEqual(self.lines("lines-pending.txt"), self.batch, "while the batch is pending")
+                self.app.click(2)
+                self.assertEqual(self.lines("lines-later.txt"), self.batch, "once the batch is shown")
+                text = "".join(line.decode() + "\r\n" for line in self.batch)
+                self.assertTrue(self.app.refresh()["controls"][0]["text"] == text, "the control's own text")
+                self.assertTrue(self.app.read_list() == text.replace("\r\n", "\n"), "the clipboard's text")
+                # Clicked into and typed at its end, as any list.
+                self.app.click(0)
+                SESSION.key("ctrl+End")
+                SESSION.type("X")
+                self.app.click(2)
+                self.assertEqual(self.lines("lines-later.txt"), self.batch + [b"X"], "after typing")
 
     def check_lines(self, first):
         self.app.click(1)

@@ -1,0 +1,191 @@
+#include "components/core/list_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace components {
+
+namespace {
+
+// Room to grow, so that the next append does not pay for copying what the user pasted.
+template <class Container>
+void Reserve(Container& c)
+{
+    if (c.capacity() < c.size() + c.size() / 4)
+        c.reserve(c.size() + c.size() / 2);
+}
+
+}  // namespace
+
+ListText::ListText(SignRule rule, const memory::ListingCost& cost) noexcept : rule_(rule), budget_(cost)
+{
+}
+
+std::u16string_view ListText::Text(std::size_t from, std::size_t to) const
+{
+    to = std::min(to, text_.size());
+    from = std::min(from, to);
+    return std::u16string_view(text_).substr(from, to - from);
+}
+
+std::u16string_view ListText::Line(std::size_t index) const
+{
+    if (index >= starts_.size())
+        return {};
+    const std::size_t begin = starts_[index];
+    std::size_t end = text_.size();
+    if (index + 1 < starts_.size()) {
+        end = starts_[index + 1] - 1;  // the line feed
+        if (rule_.lineBreak() == LineBreak::kCrLf && end > begin && text_[end - 1] == u'\r')
+            --end;
+    }
+    return std::u16string_view(text_).substr(begin, end - begin);
+}
+
+void ListText::Append(std::u16string_view text)
+{
+    if (text.empty())
+        return;
+    std::size_t lines = 0;
+    std::size_t longest = 0;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t lf = std::min(text.find(u'\n', from), text.size());
+        longest = std::max(longest, lf - from);
+        lines += lf < text.size();
+        from = lf + 1;
+    }
+    const bool crLf = rule_.lineBreak() == LineBreak::kCrLf;
+    const std::size_t units = text.size() + (crLf ? lines : 0);
+    if (units > kMaxLength - text_.size())
+        throw std::bad_alloc();
+    budget_.Adding(units, lines, longest);
+
+    // The last character's sign may depend on what follows it.
+    const std::size_t from = text_.empty() ? 0 : text_.size() - 1;
+    signs_ -= SignsIn(from, text_.size());
+    if (!crLf) {
+        const std::size_t at = text_.size();
+        text_ += text;
+        for (std::size_t lf = text.find(u'\n'); lf != std::u16string_view::npos; lf = text.find(u'\n', lf + 1))
+            starts_.push_back(static_cast<std::uint32_t>(at + lf + 1));
+    } else {
+        for (std::size_t begin = 0; begin <= text.size();) {
+            const std::size_t lf = std::min(text.find(u'\n', begin), text.size());
+            text_.append(text.substr(begin, lf - begin));
+            if (lf < text.size()) {
+                text_ += u"\r\n";
+                starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+            }
+            begin = lf + 1;
+        }
+    }
+    signs_ += SignsIn(from, text_.size());
+}
+
+void ListText::Clear() noexcept
+{
+    text_.clear();
+    starts_.assign(1, 0);
+    boxLength_ = 0;
+    signs_ = 0;
+    budget_.HandedOver();
+}
+
+void ListText::HandedOver() noexcept
+{
+    boxLength_ = text_.size();
+    budget_.HandedOver();
+}
+
+std::u16string ListText::ShownText(std::size_t from, std::size_t to) const
+{
+    to = std::min(to, text_.size());
+    from = std::min(from, to);
+    std::u16string shown(Text(from, to));
+    if (signs_ != 0)
+        for (std::size_t at = from; at < to; ++at)
+            shown[at - from] = ShownAt(at);
+    return shown;
+}
+
+bool ListText::ShowsAsItStands(std::size_t from, std::size_t to) const noexcept
+{
+    if (signs_ == 0)
+        return true;
+    to = std::min(to, text_.size());
+    for (std::size_t at = from; at < to; ++at)
+        if (IsSignAt(at))
+            return false;
+    return true;
+}
+
+std::size_t ListText::SignsIn(std::size_t from, std::size_t to) const noexcept
+{
+    std::size_t count = 0;
+    for (std::size_t at = from; at < to; ++at)
+        count += IsSignAt(at);
+    return count;
+}
+
+void ListText::Replace(std::size_t offset, std::size_t removed, std::u16string_view text)
+{
+    offset = std::min(offset, boxLength_);
+    removed = std::min(removed, boxLength_ - offset);
+    const std::size_t oldEnd = offset + removed;
+    const std::size_t newEnd = offset + text.size();
+    // Whether a CR shows as its picture depends on the character after it.
+    const std::size_t from = offset > 0 ? offset - 1 : 0;
+    signs_ -= SignsIn(from, std::min(oldEnd + 1, text_.size()));
+    text_.replace(offset, removed, text);
+    signs_ += SignsIn(from, std::min(newEnd + 1, text_.size()));
+    boxLength_ = boxLength_ - removed + text.size();
+
+    // Lines begin after each line feed: those before the span stay, those after it move.
+    const auto kept = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    const auto after = std::lower_bound(kept, starts_.end(), oldEnd + 1);
+    std::vector<std::uint32_t> inside;
+    for (std::size_t at = offset; at < newEnd; ++at)
+        if (text_[at] == u'\n')
+            inside.push_back(static_cast<std::uint32_t>(at + 1));
+    const auto moved = starts_.erase(kept, after);
+    for (auto start = moved; start != starts_.end(); ++start)
+        *start = static_cast<std::uint32_t>(*start - oldEnd + newEnd);
+    starts_.insert(moved, inside.begin(), inside.end());
+
+    Reserve(text_);
+    Reserve(starts_);
+}
+
+void ListText::TakeEdited(std::u16string_view shown)
+{
+    const std::size_t common = std::min(shown.size(), boxLength_);
+    std::size_t prefix = 0;
+    std::size_t suffix = 0;
+    if (signs_ == 0) {
+        // Every character shows as it is: a plain comparison, a block at a time.
+        constexpr std::size_t kBlock = 4096;
+        const char16_t* const box = shown.data();
+        const char16_t* const text = text_.data();
+        while (prefix + kBlock <= common && std::memcmp(box + prefix, text + prefix, kBlock * sizeof(char16_t)) == 0)
+            prefix += kBlock;
+        while (prefix < common && box[prefix] == text[prefix])
+            ++prefix;
+        const char16_t* const boxEnd = box + shown.size();
+        const char16_t* const textEnd = text + boxLength_;
+        while (suffix + kBlock <= common - prefix &&
+               std::memcmp(boxEnd - suffix - kBlock, textEnd - suffix - kBlock, kBlock * sizeof(char16_t)) == 0)
+            suffix += kBlock;
+        while (suffix < common - prefix &&
+               boxEnd[-1 - static_cast<std::ptrdiff_t>(suffix)] == textEnd[-1 - static_cast<std::ptrdiff_t>(suffix)])
+            ++suffix;
+    } else {
+        while (prefix < common && StandsFor(shown[prefix], prefix))
+            ++prefix;
+        while (suffix < common - prefix && StandsFor(shown[shown.size() - 1 - suffix], boxLength_ - 1 - suffix))
+            ++suffix;
+    }
+    Replace(prefix, boxLength_ - suffix - prefix, shown.substr(prefix, shown.size() - suffix - prefix));
+}
+
+}  // namespace components
