@@ -1,4 +1,5 @@
 #include "components/core/ansi_decoding.h"
+#include "components/core/wide_text.h"
 
 #include <windows.h>
 
@@ -16,10 +17,7 @@ std::string DecodeAnsiCodePage(std::string_view bytes)
     const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), size);
     if (units <= 0)
         throw std::runtime_error("Text is not in the ANSI code page");
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out.data(), length, nullptr, nullptr);
-    return out;
+    return Narrow(std::wstring_view(wide.data(), static_cast<size_t>(units)));
 }
 
 }  // namespace components

@@ -3,6 +3,7 @@
 
 #include "components/core/text_encoding.h"
 #include "components/core/text_file.h"
+#include "components/core/wide_text.h"
 
 #include <windows.h>
 
@@ -32,10 +33,7 @@ std::optional<std::string> NativePath(std::string_view path)
 int OpenForReading(std::string_view path, std::intptr_t& handle)
 {
     // The path's bytes are read as the program's texts are.
-    const std::string utf8 = AnsiToUtf8(path);
-    const int size = static_cast<int>(utf8.size());
-    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+    const std::wstring wide = Widen(AnsiToUtf8(path));
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -1,5 +1,8 @@
 #pragma once
-// Texts between the seam's UTF-8 and the window APIs' UTF-16.
+// Window texts, in the UTF-16 of the window APIs (components/core/wide_text.h
+// converts them from and to the seam's UTF-8).
+
+#include "components/core/wide_text.h"
 
 #include <windows.h>
 
@@ -7,9 +10,6 @@
 #include <string_view>
 
 namespace components::win32 {
-
-std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view utf16);
 
 // The whole text of a window.
 std::wstring WindowText(HWND hwnd);
