@@ -38,9 +38,14 @@ def settled(value, expected, timeout=60.0, interval=0.05):
 
 
 def start_xvfb(screen=SCREEN):
-    """A new Xvfb, once it accepts clients: (process, display name such as ":1")."""
+    """A new Xvfb, once it accepts clients: (process, display name such as ":1").
+
+    -noreset: a server resets when its last client leaves and refuses clients
+    meanwhile, so a window manager started just after a short-lived client (the
+    accessibility bus's launcher) would fail to open the display on a loaded machine."""
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", screen, "-nolisten",
+                             "tcp"],
                             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as reader:
