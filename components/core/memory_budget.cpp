@@ -10,16 +10,26 @@ void Require(std::uint64_t bytes)
         throw std::bad_alloc();
 }
 
+namespace {
+
+// That a text of `size`, grown by one more step, fits at `costPerUnit`.
+void RequireGrown(std::uint64_t size, std::uint64_t costPerUnit)
+{
+    Require((size + kCheckEvery) * costPerUnit);
+}
+
+}  // namespace
+
 void GrowthCheck::Check(std::size_t size)
 {
-    Require((std::uint64_t{size} + kCheckEvery) * cost_);
+    RequireGrown(size, cost_);
     next_ = size + kCheckEvery;
 }
 
 void ListingCheck::Adding(std::uint64_t units, std::uint64_t lines, std::uint64_t longest)
 {
     if (longest >= kCheckEvery)
-        Require((longest + kCheckEvery) * cost_.lineUnit);
+        RequireGrown(longest, cost_.lineUnit);
     const std::uint64_t cost = units * cost_.batchUnit + lines * cost_.batchLine;
     unchecked_ += cost;
     if (unchecked_ >= step_) {
