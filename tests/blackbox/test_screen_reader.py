@@ -5,6 +5,7 @@ lines read with the arrow keys; letterfill's error box is read out.
 
 Usage: test_screen_reader.py SYMBOLFILL LETTERFILL RANDOMFILL (inside dbus-run-session)."""
 
+import contextlib
 import getpass
 import os
 import re
@@ -42,6 +43,21 @@ def tearDownModule():
         desktop.close()
 
 
+@contextlib.contextmanager
+def held_modifiers(combination):
+    """Holds a combination's modifiers down until Orca has spoken, as a hand does: Orca reads the
+    keys' state when it handles the caret's move, and a modifier let go before then (as xdotool does
+    at once, and a loaded machine delays the move) turns ctrl+Home's line into a character."""
+    *modifiers, key = combination.split("+")
+    if modifiers:
+        subprocess.run(["xdotool", "keydown", *modifiers], check=True)
+    try:
+        yield key
+    finally:
+        if modifiers:
+            subprocess.run(["xdotool", "keyup", *reversed(modifiers)], check=True)
+
+
 class ScreenReaderChecks:
     """What every window is checked for; each program's class gives its own values."""
 
@@ -64,8 +80,9 @@ class ScreenReaderChecks:
     def press(self, key, expected):
         """Presses key; returns what Orca said for it, once it has said `expected`."""
         since = desktop.mark()
-        desktop.key(key)
-        return desktop.wait_said(lambda said: expected in said, since, what=f"{expected!r} after {key}")
+        with held_modifiers(key) as last:
+            desktop.key(last)
+            return desktop.wait_said(lambda said: expected in said, since, what=f"{expected!r} after {key}")
 
     def type(self, text):
         since = desktop.mark()
@@ -128,9 +145,10 @@ class RandomNumbersWindow(ScreenReaderChecks, unittest.TestCase):
         self.press("space", "space")
         self.press("shift+Tab", spoken_as(self.program, 0))
         since = desktop.mark()
-        desktop.key("ctrl+Home")
-        said = desktop.wait_said(lambda said: any(re.fullmatch(r"\d{1,2}", s) for s in said), since,
-                                 what="the first number")
+        with held_modifiers("ctrl+Home") as last:
+            desktop.key(last)
+            said = desktop.wait_said(lambda said: any(re.fullmatch(r"\d{1,2}", s) for s in said), since,
+                                     what="the first number")
         number = next(s for s in said if re.fullmatch(r"\d{1,2}", s))
         self.assertEqual(number, self.app.text(self.app.controls(self.window)[0]).split("\n")[0])
 
