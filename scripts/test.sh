@@ -33,7 +33,7 @@ tests/package/test_reproducible.sh deb || status=1
 # own): a short run against its model. fuzz/CMakeLists.txt gives a longer one.
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILL_FUZZ=ON \
   -DFILL_TESTS=OFF -DFILL_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target line_reader_fuzz
+cmake --build build-fuzz  # every target: the programs link the instrumented layer too
 mkdir -p build-fuzz/corpus
 if ! build-fuzz/fuzz/line_reader_fuzz -max_total_time=25 -artifact_prefix=build-fuzz/ \
      build-fuzz/corpus fuzz/seeds >build-fuzz/fuzz.log 2>&1; then
@@ -43,7 +43,6 @@ else
 fi
 
 # The list's text model alone (list_text_fuzz), against a plain reference.
-cmake --build build-fuzz --target list_text_fuzz
 mkdir -p build-fuzz/list-text-corpus
 if ! build-fuzz/fuzz/list_text_fuzz -max_len=256 -max_total_time=25 -artifact_prefix=build-fuzz/ \
      build-fuzz/list-text-corpus >build-fuzz/list_text_fuzz.log 2>&1; then
@@ -54,7 +53,6 @@ fi
 
 # The way from the file to the list (list_fuzz, in the same build): arbitrary
 # bytes as letterfill's file, and what the list gives back.
-cmake --build build-fuzz --target list_fuzz
 mkdir -p build-fuzz/list-corpus
 if ! build-fuzz/fuzz/list_fuzz -detect_leaks=0 -max_len=20000 -max_total_time=25 -artifact_prefix=build-fuzz/ \
      build-fuzz/list-corpus fuzz/list_seeds >build-fuzz/list_fuzz.log 2>&1; then
