@@ -18,6 +18,12 @@ int Scale(int value, double factor)
     return static_cast<int>(std::lround(value * factor));
 }
 
+// The design's font at that density.
+native::FontRequest FontAt(const TFormDescription& d, int pixelsPerInch)
+{
+    return {d.Font.Name, Scale(std::abs(d.Font.Height), double(pixelsPerInch) / d.PixelsPerInch)};
+}
+
 }  // namespace
 
 double LayoutScale(const TFormDescription& d, int pixelsPerInch, int textHeight)
@@ -50,6 +56,14 @@ void TForm::Load()
     // Placing the window may already move it to a screen of another density.
     window_->onPixelsPerInchChange(
         [this](int pixelsPerInch) { Application->Dispatch(this, [this, pixelsPerInch] { LayOut(pixelsPerInch); }); });
+    window_->onOuterSizeAt([this](int pixelsPerInch) {
+        std::optional<native::Size> size;
+        Application->Dispatch(this, [&] {
+            const double scale = ScaleAt(pixelsPerInch);
+            size = native::Size{Scale(description_.Width, scale), Scale(description_.Height, scale)};
+        });
+        return size;
+    });
     window_->setOuterBounds({d.Left, d.Top, Scale(d.Width, scale_), Scale(d.Height, scale_)});
 
     TPublished published = Published();
@@ -91,8 +105,7 @@ void TForm::LayOut(int pixelsPerInch)
     // What the system draws (the font, the fields' frame) follows the density;
     // the layout follows the scale, which is at least the density.
     const double density = double(pixelsPerInch) / d.PixelsPerInch;
-    const native::FontRequest font{d.Font.Name, Scale(std::abs(d.Font.Height), density)};
-    const double scale = LayoutScale(d, pixelsPerInch, backend.measureFont(font).textHeight);
+    const double scale = ScaleAt(pixelsPerInch);
     // An input field fits its height to its text: the design's text height at
     // the scale, and the frame of the design's screen at the density, or the
     // frame the system draws at this density where that is larger (Wine keeps
@@ -101,12 +114,18 @@ void TForm::LayOut(int pixelsPerInch)
         std::max(Scale(backend.fieldFrameHeight(d.PixelsPerInch), density), backend.fieldFrameHeight(pixelsPerInch));
     const int fieldHeight = Scale(d.TextHeight, scale) + frame;
 
-    window_->setFont(font);
+    window_->setFont(FontAt(d, pixelsPerInch));
     for (const auto& [control, c] : described_)
         control->SetBounds(Scale(c->Left, scale), Scale(c->Top, scale), Scale(c->Width, scale),
                            c->ClassName == "TEdit" ? fieldHeight : Scale(c->Height, scale));
     scale_ = scale;
     pixelsPerInch_ = pixelsPerInch;
+}
+
+double TForm::ScaleAt(int pixelsPerInch) const
+{
+    return LayoutScale(description_, pixelsPerInch,
+                       native::backend().measureFont(FontAt(description_, pixelsPerInch)).textHeight);
 }
 
 TControl* TForm::CreateControl(const TControlDescription& c)

@@ -100,6 +100,7 @@ private:
     // The font and every control from the description's values, at that
     // density: the same at load and when the window moves to another screen.
     void LayOut(int pixelsPerInch);
+    double ScaleAt(int pixelsPerInch) const;
 
     const TFormDescription& description_;
     std::unique_ptr<components::native::Window> window_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ namespace components::native {
 struct Bounds {
     int left = 0;
     int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct Size {
     int width = 0;
     int height = 0;
 };
@@ -88,6 +94,11 @@ public:
     // one; the backend has already given the window the place and size the
     // system suggests, and the layer lays the controls out again.
     virtual void onPixelsPerInchChange(std::function<void(int)> handler) = 0;
+    // Asked, before such a move, for the outer size the window takes at the
+    // new density: the system would otherwise scale it by the density alone,
+    // where the layout may scale further to fit the text. No answer leaves
+    // the system's size.
+    virtual void onOuterSizeAt(std::function<std::optional<Size>(int)> handler) = 0;
 
     virtual std::unique_ptr<Memo> createMemo() = 0;
     virtual std::unique_ptr<Edit> createEdit() = 0;

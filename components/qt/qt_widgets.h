@@ -53,6 +53,7 @@ public:
     // Qt draws a window on a denser screen by its device pixel ratio: the
     // logical density the layout is made for stays, and nothing is laid out again.
     void onPixelsPerInchChange(std::function<void(int)>) override {}
+    void onOuterSizeAt(std::function<std::optional<native::Size>(int)>) override {}
 
     std::unique_ptr<native::Memo> createMemo() override;
     std::unique_ptr<native::Edit> createEdit() override;

@@ -214,6 +214,16 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         restoreFocus();
         return 0;
+    case WM_GETDPISCALEDSIZE: {
+        // The rectangle WM_DPICHANGED then suggests takes this size.
+        const auto size = outerSizeAt_ ? outerSizeAt_(static_cast<int>(wParam)) : std::nullopt;
+        if (!size)
+            return FALSE;
+        auto* pending = reinterpret_cast<SIZE*>(lParam);
+        pending->cx = size->width;
+        pending->cy = size->height;
+        return TRUE;
+    }
     case WM_DPICHANGED: {
         // The new density comes with the message: the window's own may not
         // follow (Wine keeps one for all screens).

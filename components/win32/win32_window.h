@@ -23,6 +23,10 @@ public:
     void show() override;
     int pixelsPerInch() const override { return dpi_; }
     void onPixelsPerInchChange(std::function<void(int)> handler) override { dpiChanged_ = std::move(handler); }
+    void onOuterSizeAt(std::function<std::optional<native::Size>(int)> handler) override
+    {
+        outerSizeAt_ = std::move(handler);
+    }
 
     std::unique_ptr<native::Memo> createMemo() override;
     std::unique_ptr<native::Edit> createEdit() override;
@@ -47,6 +51,7 @@ private:
     int dpi_ = 96;
     bool hasIcon_ = false;
     std::function<void(int)> dpiChanged_;
+    std::function<std::optional<native::Size>(int)> outerSizeAt_;
     HWND focus_ = nullptr;  // the control that had the focus when the window was last active
     int nextId_ = 100;      // above IDOK and IDCANCEL, which the dialog keys send
 };

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -82,9 +83,12 @@ public:
         const bool up = PixelsPerInch() == 96;
         const int dpi = up ? 192 : 96;
         const int shift = up ? 1 : -1;
+        // As Windows builds the suggestion: the window's answer, else its size by the density.
+        SIZE size{(r.right - r.left) * dpi / PixelsPerInch(), (r.bottom - r.top) * dpi / PixelsPerInch()};
+        SendMessageW(hwnd, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size));
         RECT suggested{r.left + 8 * shift, r.top + 6 * shift, 0, 0};
-        suggested.right = suggested.left + kDescription.Width * dpi / 96;
-        suggested.bottom = suggested.top + kDescription.Height * dpi / 96;
+        suggested.right = suggested.left + size.cx;
+        suggested.bottom = suggested.top + size.cy;
         SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
         Report();
     }
@@ -120,11 +124,21 @@ private:
             ReleaseDC(child, dc);
             fonts += (fonts.empty() ? "[" : ",[") + Json(logical.lfHeight) + "," + Json(metrics.tmHeight) + "]";
         }
+        // At 144 ppi the design's font draws taller than the density alone scales
+        // its text: the window's answer for that density, and the text height.
+        SIZE at144{};
+        const bool answered = SendMessageW(hwnd, WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&at144));
+        const int textHeight144 =
+            components::native::backend()
+                .measureFont({kDescription.Font.Name, static_cast<int>(std::lround(-kDescription.Font.Height * 1.5))})
+                .textHeight;
         // Written whole, then put in place: the reader never sees half a report.
         {
             std::ofstream out("C:\\dpi-report.tmp", std::ios::binary | std::ios::trunc);
             out << "{\"dpi\":" << PixelsPerInch() << ",\"scale\":" << ScaleFactor() << ",\"fonts\":[" << fonts
-                << "],\"icons\":[" << IconWidth(hwnd, ICON_BIG) << "," << IconWidth(hwnd, ICON_SMALL) << "]}\n";
+                << "],\"icons\":[" << IconWidth(hwnd, ICON_BIG) << "," << IconWidth(hwnd, ICON_SMALL)
+                << "],\"at144\":{\"answered\":" << (answered ? "true" : "false") << ",\"size\":[" << at144.cx << ","
+                << at144.cy << "],\"textHeight\":" << textHeight144 << "}}\n";
             if (!out.flush())
                 throw Exception("Cannot write the report");
         }

@@ -546,7 +546,8 @@ class LinesReadBack:
 
 class DensityChange:
     """A window on the layer told that its density changed, as Windows tells it when the window moves
-    to another screen (tests/wine/dpi_check.cpp): from 96 to 192 ppi and back."""
+    to another screen (tests/wine/dpi_check.cpp): from 96 to 192 ppi and back, each time asked first
+    for the size it takes there, as Windows asks."""
 
     arch = None
     SIZE = (429, 389)
@@ -598,6 +599,12 @@ class DensityChange:
         report = self.press(self.FILL)
         place = self.app.window["outer"][:2]
         self.assert_laid_out(report, 96, place)
+        # Asked the size it takes at 144 ppi, where its font draws taller than the density scales
+        # the text, the window answers the layout's size, not the system's linear one.
+        at144 = report["at144"]
+        self.assertGreater(at144["textHeight"] / 13, 144 / 96)
+        self.assertTrue(at144["answered"])
+        self.assertEqual(at144["size"], scaled(self.SIZE, at144["textHeight"] / 13))
         texts = [c["text"] for c in self.app.window["controls"]]
         self.assertEqual(texts[self.MEMO], "by hand\r\nfirst\r\nsecond\r\n")
 
