@@ -58,13 +58,11 @@ void TForm::Load()
         [this](int pixelsPerInch) { Application->Dispatch(this, [this, pixelsPerInch] { LayOut(pixelsPerInch); }); });
     window_->onOuterSizeAt([this](int pixelsPerInch) {
         std::optional<native::Size> size;
-        Application->Dispatch(this, [&] {
-            const double scale = ScaleAt(pixelsPerInch);
-            size = native::Size{Scale(description_.Width, scale), Scale(description_.Height, scale)};
-        });
+        Application->Dispatch(this, [&] { size = OuterSize(ScaleAt(pixelsPerInch)); });
         return size;
     });
-    window_->setOuterBounds({d.Left, d.Top, Scale(d.Width, scale_), Scale(d.Height, scale_)});
+    const native::Size size = OuterSize(scale_);
+    window_->setOuterBounds({d.Left, d.Top, size.width, size.height});
 
     TPublished published = Published();
     for (auto& [name, bind] : published.Fields) {
@@ -120,6 +118,11 @@ void TForm::LayOut(int pixelsPerInch)
                            c->ClassName == "TEdit" ? fieldHeight : Scale(c->Height, scale));
     scale_ = scale;
     pixelsPerInch_ = pixelsPerInch;
+}
+
+native::Size TForm::OuterSize(double scale) const
+{
+    return {Scale(description_.Width, scale), Scale(description_.Height, scale)};
 }
 
 double TForm::ScaleAt(int pixelsPerInch) const

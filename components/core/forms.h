@@ -101,6 +101,7 @@ private:
     // density: the same at load and when the window moves to another screen.
     void LayOut(int pixelsPerInch);
     double ScaleAt(int pixelsPerInch) const;
+    components::native::Size OuterSize(double scale) const;
 
     const TFormDescription& description_;
     std::unique_ptr<components::native::Window> window_;
