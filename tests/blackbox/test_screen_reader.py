@@ -79,10 +79,14 @@ class ScreenReaderChecks:
 
     def press(self, key, expected):
         """Presses key; returns what Orca said for it, once it has said `expected`."""
+        return self.press_until(key, lambda said: expected in said, what=f"{expected!r} after {key}")
+
+    def press_until(self, key, condition, what):
+        """Presses key; returns what Orca said for it, once that meets condition."""
         since = desktop.mark()
         with held_modifiers(key) as last:
             desktop.key(last)
-            return desktop.wait_said(lambda said: expected in said, since, what=f"{expected!r} after {key}")
+            return desktop.wait_said(condition, since, what=what)
 
     def type(self, text):
         since = desktop.mark()
@@ -144,11 +148,8 @@ class RandomNumbersWindow(ScreenReaderChecks, unittest.TestCase):
         self.press("Tab", spoken_as(self.program, 1))
         self.press("space", "space")
         self.press("shift+Tab", spoken_as(self.program, 0))
-        since = desktop.mark()
-        with held_modifiers("ctrl+Home") as last:
-            desktop.key(last)
-            said = desktop.wait_said(lambda said: any(re.fullmatch(r"\d{1,2}", s) for s in said), since,
-                                     what="the first number")
+        said = self.press_until("ctrl+Home", lambda said: any(re.fullmatch(r"\d{1,2}", s) for s in said),
+                                what="the first number")
         number = next(s for s in said if re.fullmatch(r"\d{1,2}", s))
         self.assertEqual(number, self.app.text(self.app.controls(self.window)[0]).split("\n")[0])
 
