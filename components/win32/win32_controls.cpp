@@ -191,29 +191,19 @@ private:
             takeEdited();
         if (text_.Pending().empty())
             return;
-        std::u16string shown;
-        const char16_t* insert = text_.Pending().data();  // the text's end: NUL-terminated
-        if (!text_.ShowsAsItStands(text_.BoxLength(), text_.Length())) {
-            shown = text_.ShownText(text_.BoxLength(), text_.Length());
-            insert = shown.c_str();
-        }
-        const std::vector<size_t> ends = PieceEnds(std::u16string_view(insert, text_.Pending().size()));
-        if (!ends.empty() && shown.empty()) {
-            shown = text_.Pending();
-            insert = shown.c_str();
-        }
+        std::u16string signs;  // the pending text with its signs, where it shows any
+        if (!text_.ShowsAsItStands(text_.BoxLength(), text_.Length()))
+            signs = text_.ShownText(text_.BoxLength(), text_.Length());
+        // Either ends where its string ends: NUL-terminated, as the box reads it.
+        const std::u16string_view shown = signs.empty() ? text_.Pending() : std::u16string_view(signs);
         {
             const OwnChange own(updating_);
             size_t from = 0;
-            for (size_t end : ends) {
-                // Each piece NUL-terminated in place, for as long as the box reads it.
-                const char16_t next = shown[end];
-                shown[end] = u'\0';
-                insertAtEnd(shown.c_str() + from);
-                shown[end] = next;
+            for (size_t end : PieceEnds(shown)) {
+                insertAtEnd(std::u16string(shown.substr(from, end - from)).c_str());
                 from = end;
             }
-            insertAtEnd(insert + from);
+            insertAtEnd(shown.data() + from);
         }
         text_.HandedOver();
         // A box that could not take it all is what the user sees: the model follows it.
