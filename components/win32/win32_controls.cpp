@@ -139,14 +139,7 @@ public:
     {
         if (utf8.empty())
             return;
-        // UTF-16 has no more units than UTF-8 has bytes.
-        wide_.resize(utf8.size());
-        const int length =
-            MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                reinterpret_cast<wchar_t*>(wide_.data()), static_cast<int>(wide_.size()));
-        text_.Append(std::u16string_view(wide_).substr(0, static_cast<size_t>(length)));
-        if (wide_.capacity() > kKeptCapacity)
-            std::u16string().swap(wide_);
+        text_.Append(Utf16(Widen(utf8)));
         if (!flushQueued_ && PostMessageW(hwnd_, kFlushMessage, 0, 0))
             flushQueued_ = true;
     }
@@ -173,13 +166,17 @@ private:
     // Posted to the box itself, so that the pending lines go in once the
     // handler is back in a message loop (the error box's included).
     static constexpr UINT kFlushMessage = WM_APP + 1;
-    static constexpr size_t kKeptCapacity = 64 * 1024;  // enough for a line of a file, not for a batch
     static constexpr size_t kPiece = 1500;
 
+    // The model's UTF-16 and the window APIs' are the same units.
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
     static std::wstring_view Wide(std::u16string_view text)
     {
-        static_assert(sizeof(wchar_t) == sizeof(char16_t));
         return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+    }
+    static std::u16string_view Utf16(std::wstring_view text)
+    {
+        return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
     }
 
     // The pending lines into the box, at its end, where the caret goes too:
@@ -262,7 +259,7 @@ private:
             box_.resize(static_cast<size_t>(GetWindowTextW(hwnd_, box_.data(), static_cast<int>(box_.size()))));
         }
         edited_ = false;
-        text_.TakeEdited(std::u16string_view(reinterpret_cast<const char16_t*>(box_.data()), box_.size()));
+        text_.TakeEdited(Utf16(box_));
     }
 
     // A copy gives the list's characters, not the pictures the box shows for
@@ -339,7 +336,6 @@ private:
 
     WNDPROC editProc_ = nullptr;
     ListText text_;
-    std::u16string wide_;    // the text being appended, as UTF-16
     std::wstring box_;       // the box's text, as last read
     bool edited_ = false;    // the user changed the box since the model last took it in
     bool updating_ = false;  // the box's changes are ours
