@@ -11,6 +11,7 @@
 //   window     the letters window shown, empty, and the floor's work beside it:
 //              the peak the list is held against
 //   letterfill one click of the letters window, then the steps a user takes
+//   handler    the click's handler alone, the reader and the model: for profiling
 //
 // Time is until painted. The platform is the environment's (bench/figures.sh
 // runs it under Xvfb, with and without the accessibility bus).
@@ -157,7 +158,7 @@ QWidget* MouseTarget(QWidget* box)
     return box;
 }
 
-int RunWindow(const std::string& file, bool withFloor)
+int RunWindow(const std::string& file, bool withFloor, bool handlerOnly)
 {
     setenv("HOME", std::filesystem::path(file).parent_path().c_str(), 1);
     Application->Initialize();
@@ -174,9 +175,18 @@ int RunWindow(const std::string& file, bool withFloor)
     } else {
         QWidget* box = components::qt::WidgetOf(*form->Memo1);
         auto* button = qobject_cast<QPushButton*>(components::qt::WidgetOf(*form->Button1));
+        timespec cpuStart{}, cpuEnd{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
         const auto start = Clock::now();
         button->click();
         const double handler = MillisSince(start);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        if (handlerOnly) {
+            std::printf("handler %.2f\nhandler_cpu %.2f\n", handler,
+                        (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         Paint(window);
         const double millis = MillisSince(start);
         std::printf("time %.2f\nhandler %.2f\nlines %d\n", millis, handler, form->Memo1->Lines->Count());
@@ -320,7 +330,7 @@ int main(int argc, char** argv)
         const std::string mode = argv[2];
         if (mode == "floor")
             return RunFloor(argv[3]);
-        return RunWindow(argv[3], mode == "window");
+        return RunWindow(argv[3], mode == "window", mode == "handler");
     }
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;

@@ -95,7 +95,8 @@ void ReadLn(TextFile& f, AnsiString& s)
 {
     RequireOpen(f);
     // Gathered apart, so that a failing read leaves s as it was.
-    AnsiString line;
+    AnsiString& line = f.line_;
+    line.clear();
     // A line is read to be listed: a line of no end (a huge file of no line
     // break) is refused here, while refusing it is safe, and not after it has
     // gone on to the box.
@@ -120,7 +121,10 @@ void ReadLn(TextFile& f, AnsiString& s)
             break;
         // A CR: dropped; a CR LF ends the line at its LF.
     }
-    s = std::move(line);
+    s.swap(line);
+    // A long line's old buffer is not kept for the lines after it.
+    if (line.capacity() > TextFile::kBufferSize)
+        AnsiString().swap(line);
 }
 
 void CloseFile(TextFile& f)
@@ -128,6 +132,7 @@ void CloseFile(TextFile& f)
     RequireOpen(f);
     const std::intptr_t handle = std::exchange(f.handle_, TextFile::kClosed);
     f.pos_ = f.end_ = 0;
+    AnsiString().swap(f.line_);
     if (const int code = os_file::Close(handle))
         RaiseInOutError(code);
 }
@@ -138,5 +143,6 @@ void CloseFileQuietly(TextFile& f) noexcept
         return;
     const std::intptr_t handle = std::exchange(f.handle_, TextFile::kClosed);
     f.pos_ = f.end_ = 0;
+    AnsiString().swap(f.line_);
     os_file::Close(handle);
 }

@@ -53,6 +53,9 @@ private:
     std::unique_ptr<char[]> buffer_{};
     std::size_t pos_ = 0;  // next unread byte
     std::size_t end_ = 0;  // end of the bytes read
+    // Where ReadLn gathers a line: the buffer the caller's string had before,
+    // so that reading line after line into one string allocates nothing.
+    AnsiString line_{};
 };
 
 // Binds the variable to a path, as the program names it ("C:\f1.txt"). An open
