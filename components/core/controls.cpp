@@ -1,5 +1,6 @@
 #include "components/core/controls.h"
 
+#include "components/core/ansi_decoding.h"
 #include "components/core/forms.h"
 #include "components/core/text_encoding.h"
 
@@ -38,21 +39,36 @@ public:
 
     int Add(const AnsiString& s) override
     {
-        std::string text;
-        const std::string line = AnsiToUtf8(s);
-        text.reserve(line.size() + 2);
-        if (!memo_.endsWithLineBreak())
-            text += '\n';
-        text += line;
-        text += '\n';
-        memo_.appendText(text);
+        // The line is given to the box as it stands where it is UTF-8; only
+        // another code page's line is decoded into a text of its own.
+        std::string decoded;
+        const std::string_view line = components::IsValidUtf8(s) ? std::string_view(s)
+                                                                  : (decoded = components::DecodeAnsiCodePage(s));
+        const bool breakFirst = !memo_.endsWithLineBreak();
+        if (line.size() > kJoinedLine) {
+            // A long line is not copied to put its breaks beside it.
+            if (breakFirst)
+                memo_.appendText("\n");
+            memo_.appendText(line);
+            memo_.appendText("\n");
+        } else {
+            joined_.clear();
+            if (breakFirst)
+                joined_ += '\n';
+            joined_ += line;
+            joined_ += '\n';
+            memo_.appendText(joined_);
+        }
         return Count() - 1;
     }
 
     void Clear() override { memo_.clear(); }
 
 private:
+    static constexpr std::size_t kJoinedLine = 64 * 1024;
+
     components::native::Memo& memo_;
+    std::string joined_;  // a line and its breaks, kept from line to line
 };
 
 }  // namespace
