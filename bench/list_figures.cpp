@@ -176,14 +176,19 @@ int RunWindow(const std::string& file, bool withFloor, bool handlerOnly)
         QWidget* box = components::qt::WidgetOf(*form->Memo1);
         auto* button = qobject_cast<QPushButton*>(components::qt::WidgetOf(*form->Button1));
         timespec cpuStart{}, cpuEnd{};
+        rusage usageStart{}, usageEnd{};
+        getrusage(RUSAGE_THREAD, &usageStart);
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
         const auto start = Clock::now();
         button->click();
         const double handler = MillisSince(start);
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        getrusage(RUSAGE_THREAD, &usageEnd);
         if (handlerOnly) {
-            std::printf("handler %.2f\nhandler_cpu %.2f\n", handler,
-                        (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6);
+            const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+            std::printf("handler %.2f\nhandler_cpu %.2f\nhandler_user %.2f\n", handler,
+                        (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6,
+                        ms(usageEnd.ru_utime) - ms(usageStart.ru_utime));
             std::fflush(stdout);
             std::_Exit(0);
         }

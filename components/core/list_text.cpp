@@ -8,6 +8,25 @@ namespace components {
 
 namespace {
 
+// Only a control character or a separator can be a line feed or a sign.
+constexpr bool MayBeSpecial(char16_t c) noexcept
+{
+    return c < 0x20 || SignRule::IsSeparator(c);
+}
+
+// Whether none of the kBlock units at p may be special: a test the compiler
+// makes on the whole block at once.
+constexpr std::size_t kBlock = 16;
+bool PlainBlock(const char16_t* p) noexcept
+{
+    unsigned special = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        const unsigned c = p[i];
+        special |= unsigned{c < 0x20} | unsigned{c == 0x2029} | unsigned{(c | 1) == 0xFDD1};
+    }
+    return special == 0;
+}
+
 // Room to grow, so that the next append does not pay for copying what the user pasted.
 template <class Container>
 void Reserve(Container& c)
@@ -47,40 +66,72 @@ void ListText::Append(std::u16string_view text)
 {
     if (text.empty())
         return;
+    const bool crLf = rule_.lineBreak() == LineBreak::kCrLf;
+    const std::size_t at = text_.size();
+    const std::size_t startsBefore = starts_.size();
+    // One pass over what comes: its line starts go to starts_ at once (taken
+    // back where it does not fit), its longest line, and its signs, each
+    // character's as it will stand, before the box's break where that is CR LF.
     std::size_t lines = 0;
     std::size_t longest = 0;
-    for (std::size_t from = 0; from <= text.size();) {
-        const std::size_t lf = std::min(text.find(u'\n', from), text.size());
-        longest = std::max(longest, lf - from);
-        lines += lf < text.size();
-        from = lf + 1;
+    std::size_t signs = 0;
+    try {
+        std::size_t lineBegin = 0;
+        const char16_t* const p = text.data();
+        const std::size_t n = text.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            while (i + kBlock <= n && PlainBlock(p + i))
+                i += kBlock;
+            if (i == n)
+                break;
+            const char16_t c = p[i];
+            if (!MayBeSpecial(c))
+                continue;
+            if (c == u'\n') {
+                ++lines;
+                longest = std::max(longest, i - lineBegin);
+                lineBegin = i + 1;
+                starts_.push_back(static_cast<std::uint32_t>(at + i + 1 + (crLf ? lines : 0)));
+                continue;
+            }
+            char16_t next = i + 1 < n ? p[i + 1] : u'\0';
+            if (crLf && next == u'\n')
+                next = u'\r';
+            signs += rule_.Shown(c, next) != c;
+        }
+        longest = std::max(longest, n - lineBegin);
+        const std::size_t units = n + (crLf ? lines : 0);
+        if (units > kMaxLength - at)
+            throw std::bad_alloc();
+        budget_.Adding(units, lines, longest);
+    } catch (...) {
+        starts_.resize(startsBefore);
+        throw;
     }
-    const bool crLf = rule_.lineBreak() == LineBreak::kCrLf;
-    const std::size_t units = text.size() + (crLf ? lines : 0);
-    if (units > kMaxLength - text_.size())
-        throw std::bad_alloc();
-    budget_.Adding(units, lines, longest);
 
     // The last character's sign may depend on what follows it.
-    const std::size_t from = text_.empty() ? 0 : text_.size() - 1;
-    signs_ -= SignsIn(from, text_.size());
-    if (!crLf) {
-        const std::size_t at = text_.size();
-        text_ += text;
-        for (std::size_t lf = text.find(u'\n'); lf != std::u16string_view::npos; lf = text.find(u'\n', lf + 1))
-            starts_.push_back(static_cast<std::uint32_t>(at + lf + 1));
-    } else {
-        for (std::size_t begin = 0; begin <= text.size();) {
-            const std::size_t lf = std::min(text.find(u'\n', begin), text.size());
-            text_.append(text.substr(begin, lf - begin));
-            if (lf < text.size()) {
-                text_ += u"\r\n";
-                starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+    const bool lastWasSign = at > 0 && IsSignAt(at - 1);
+    try {
+        if (!crLf) {
+            text_ += text;
+        } else {
+            text_.reserve(at + text.size() + lines);
+            for (std::size_t begin = 0; begin <= text.size();) {
+                const std::size_t lf = std::min(text.find(u'\n', begin), text.size());
+                text_.append(text.substr(begin, lf - begin));
+                if (lf < text.size())
+                    text_ += u"\r\n";
+                begin = lf + 1;
             }
-            begin = lf + 1;
         }
+    } catch (...) {
+        text_.resize(at);
+        starts_.resize(startsBefore);
+        throw;
     }
-    signs_ += SignsIn(from, text_.size());
+    signs_ += signs;
+    if (at > 0)
+        signs_ = signs_ - lastWasSign + IsSignAt(at - 1);
 }
 
 void ListText::Clear() noexcept
