@@ -2,13 +2,34 @@
 
 #include "components/core/ansi_decoding.h"
 
+#include <cstddef>
+
 namespace components {
+
+namespace {
+
+// Whether the kAsciiBlock bytes at p are ASCII: a test the compiler makes on
+// the whole block at once, as most text is.
+constexpr std::ptrdiff_t kAsciiBlock = 16;
+bool AsciiBlock(const unsigned char* p) noexcept
+{
+    unsigned char any = 0;
+    for (std::ptrdiff_t i = 0; i < kAsciiBlock; ++i)
+        any |= p[i];
+    return any < 0x80;
+}
+
+}  // namespace
 
 bool IsValidUtf8(std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        while (end - p >= kAsciiBlock && AsciiBlock(p))
+            p += kAsciiBlock;
+        if (p == end)
+            break;
         unsigned char c = *p;
         if (c < 0x80) {
             ++p;
