@@ -3,6 +3,7 @@
 #include "components/core/memory_budget.h"
 #include "components/core/native.h"
 
+#include <cstddef>
 #include <utility>
 
 using namespace components;
@@ -10,6 +11,19 @@ using namespace components;
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
+
+// Whether none of the kBlock bytes at p ends a line or the text: a test the
+// compiler makes on the whole block at once.
+constexpr std::ptrdiff_t kBlock = 16;
+bool PlainBlock(const char* p) noexcept
+{
+    unsigned stop = 0;
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i) {
+        const unsigned c = static_cast<unsigned char>(p[i]);
+        stop |= unsigned{c == '\n'} | unsigned{c == '\r'} | unsigned{c == kCtrlZ};
+    }
+    return stop == 0;
+}
 
 // The messages, by the system's error code.
 constexpr struct {
@@ -107,6 +121,8 @@ void ReadLn(TextFile& f, AnsiString& s)
         const char* const begin = f.buffer_.get() + f.pos_;
         const char* const end = f.buffer_.get() + f.end_;
         const char* p = begin;
+        while (end - p >= kBlock && PlainBlock(p))
+            p += kBlock;
         while (p != end && *p != '\n' && *p != '\r' && *p != kCtrlZ)
             ++p;
         line.append(begin, p);
