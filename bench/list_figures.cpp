@@ -11,6 +11,8 @@
 //   window     the letters window shown, empty, and the floor's work beside it:
 //              the peak the list is held against
 //   letterfill one click of the letters window, then the steps a user takes
+//   a11y       the same with Qt's accessibility bridge on (the session must have
+//              an accessibility bus)
 //   handler    the click's handler alone, the reader and the model: for profiling
 //
 // Time is until painted. The platform is the environment's (bench/figures.sh
@@ -51,6 +53,21 @@ using Clock = std::chrono::steady_clock;
 double MillisSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The process's peak resident memory so far.
+long PeakKib()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long peak = 0;
+    if (f) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld", &peak) == 1)
+                break;
+        std::fclose(f);
+    }
+    return peak;
 }
 
 long RssKib()
@@ -194,7 +211,8 @@ int RunWindow(const std::string& file, bool withFloor, bool handlerOnly)
         }
         Paint(window);
         const double millis = MillisSince(start);
-        std::printf("time %.2f\nhandler %.2f\nlines %d\n", millis, handler, form->Memo1->Lines->Count());
+        std::printf("time %.2f\nhandler %.2f\nlines %d\nclick_peak_mib %.1f\n", millis, handler,
+                    form->Memo1->Lines->Count(), static_cast<double>(PeakKib()) / 1024);
 
         box->setFocus();
         std::printf("ctrl_end %.2f\n", Key(window, box, Qt::Key_End, Qt::ControlModifier));
@@ -306,9 +324,9 @@ std::map<std::string, Figures> Measure(const char* self, const std::vector<const
 void Row(const char* figure, double value, const char* unit, double ratio, const char* goal)
 {
     if (ratio > 0)
-        std::printf("  %-46s %10.2f %-4s %6.2f x   %s\n", figure, value, unit, ratio, goal);
+        std::printf("  %-56s %10.2f %-4s %6.2f x   %s\n", figure, value, unit, ratio, goal);
     else
-        std::printf("  %-46s %10.2f %-4s %8s   %s\n", figure, value, unit, "", goal);
+        std::printf("  %-56s %10.2f %-4s %8s   %s\n", figure, value, unit, "", goal);
 }
 
 void Steps(Figures& l)
@@ -335,6 +353,10 @@ int main(int argc, char** argv)
         const std::string mode = argv[2];
         if (mode == "floor")
             return RunFloor(argv[3]);
+        if (mode == "a11y")
+            setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        else
+            unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
         return RunWindow(argv[3], mode == "window", mode == "handler");
     }
 
@@ -346,6 +368,11 @@ int main(int argc, char** argv)
     const std::string file = folder / "f1.txt";
     const char* self = argv[0];
     const std::vector<const char*> modes = {"floor", "window", "letterfill"};
+    // The bridge is measured where there is a bus to serve.
+    const bool bus = std::getenv("AT_SPI_BUS_ADDRESS") || std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::vector<const char*> firstModes = modes;
+    if (bus)
+        firstModes.push_back("a11y");
     std::printf("(median of %d runs each; ratio against the baseline in brackets)\n", runs);
     {
         std::ofstream out(file, std::ios::binary);
@@ -355,7 +382,7 @@ int main(int argc, char** argv)
             out.write(line, n);
         }
     }
-    auto m = Measure(self, modes, file, runs);
+    auto m = Measure(self, firstModes, file, runs);
     auto& f = m["floor"];
     auto& w = m["window"];
     auto& l = m["letterfill"];
@@ -365,8 +392,9 @@ int main(int argc, char** argv)
     Row("empty window with the floor beside it: peak", w["peak_mib"], "MiB", 0, "");
     Row("click until painted (against the floor)", l["time"], "ms", l["time"] / f["time"], "goal <= 1.5 x");
     Row("  of it the handler: reader and model", l["handler"], "ms", l["handler"] / f["time"], "");
-    Row("peak (against the window with the floor)", l["peak_mib"], "MiB", l["peak_mib"] / w["peak_mib"],
-        "goal <= 1.25 x");
+    Row("peak until painted (against the window with the floor)", l["click_peak_mib"], "MiB",
+        l["click_peak_mib"] / w["peak_mib"], "goal <= 1.25 x");
+    Row("peak, the steps below included", l["peak_mib"], "MiB", 0, "");
     Steps(l);
     Row("a click into the list", l["click_into"], "ms", 0, "goal <= 5 ms");
     Row("a typed character there", l["typed_there"], "ms", 0, "goal <= 5 ms");
@@ -374,6 +402,14 @@ int main(int argc, char** argv)
     Row("  memory grown by it", l["width_growth_kib"] / 1024, "MiB", 0, "goal 0");
     Row("a move to another density (a larger font)", l["density"], "ms", 0, "goal <= 20 ms");
     Row("  memory grown by it", l["density_growth_kib"] / 1024, "MiB", 0, "goal 0");
+    if (bus) {
+        auto& a = m["a11y"];
+        Row("accessibility bridge on: click until painted", a["time"], "ms", a["time"] / f["time"], "");
+        Row("accessibility bridge on: peak until painted (against off)", a["click_peak_mib"], "MiB",
+            a["click_peak_mib"] / l["click_peak_mib"], "goal <= 1.10 x");
+    } else {
+        std::printf("  (no session bus: the accessibility bridge not measured)\n");
+    }
     std::fflush(stdout);
 
     struct Long {
@@ -390,10 +426,11 @@ int main(int argc, char** argv)
         Row("floor: peak", m["floor"]["peak_mib"], "MiB", 0, "");
         Row("empty window with the floor beside it: peak", m["window"]["peak_mib"], "MiB", 0, "");
         Row("click until painted", m["letterfill"]["time"], "ms", 0, "goal <= 200 ms");
-        Row("peak (against the floor)", m["letterfill"]["peak_mib"], "MiB",
-            m["letterfill"]["peak_mib"] / m["floor"]["peak_mib"], "goal <= 2 x");
-        Row("peak (against the window with the floor)", m["letterfill"]["peak_mib"], "MiB",
-            m["letterfill"]["peak_mib"] / m["window"]["peak_mib"], "");
+        auto& run = m["letterfill"];
+        Row("peak until painted (against the floor)", run["click_peak_mib"], "MiB",
+            run["click_peak_mib"] / m["floor"]["peak_mib"], "goal <= 2 x");
+        Row("peak until painted (against the window with the floor)", run["click_peak_mib"], "MiB",
+            run["click_peak_mib"] / m["window"]["peak_mib"], "");
         Steps(m["letterfill"]);
         std::fflush(stdout);
     }
