@@ -8,13 +8,13 @@
 
 #include "components/core/text_encoding.h"
 #include "components/qt/qt_access.h"
+#include "components/qt/qt_list_view.h"
 #include "fuzz/fuzz_check.h"
 #include "letterfill/Unit3.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
 
 #include <cstdint>
 #include <cstdio>
@@ -74,7 +74,7 @@ QString AsShown(const QString& text)
 
 std::filesystem::path home;
 TForm1* form = nullptr;
-QPlainTextEdit* box = nullptr;
+components::qt::ListBox* box = nullptr;
 
 }  // namespace
 
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The windows go before the toolkit, as at the end of a run.
     std::atexit([] { Application->Finalize(); });
     form = Form1;
-    box = qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(*form->Memo1));
+    box = dynamic_cast<components::qt::ListBox*>(components::qt::WidgetOf(*form->Memo1));
     Check(box != nullptr, "no box");
     return 0;
 }
