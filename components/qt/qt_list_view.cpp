@@ -248,6 +248,15 @@ ListBox::Piece& ListBox::piece(std::size_t line, std::size_t index) const
     return it->second;
 }
 
+QString ListBox::laidOut(std::size_t line, std::size_t index) const
+{
+    const QTextLayout& layout = *piece(line, index).layout;
+    QString text = layout.text();
+    if (!layout.preeditAreaText().isEmpty())
+        text.insert(layout.preeditAreaPosition(), layout.preeditAreaText());
+    return text;
+}
+
 void ListBox::dropLayouts()
 {
     pieces_.clear();
@@ -481,6 +490,7 @@ void ListBox::setSelection(std::size_t anchor, std::size_t caret)
     caret_ = std::min(caret, text_.BoxLength());
     goalX_ = -1;
     history_.Break();
+    ensureCaretVisible();
     restartBlink();
     selectionChanged(oldAnchor, oldCaret);
 }

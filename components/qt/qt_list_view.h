@@ -84,9 +84,11 @@ public:
     void ensureCaretVisible();
     // The pieces a line is laid out in, and the text a piece's layout shows.
     std::size_t pieceCount(std::size_t line) const { return cutsOf(line).size(); }
-    QString laidOut(std::size_t line, std::size_t index) const { return piece(line, index).layout->text(); }
+    QString laidOut(std::size_t line, std::size_t index) const;
     // The first line shown, at least partly.
     std::size_t topLine() const { return top_.line; }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     static constexpr std::size_t kPiece = 4096;
 
@@ -105,7 +107,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void scrollContentsBy(int, int) override {}
     void changeEvent(QEvent* event) override;
 
