@@ -754,13 +754,13 @@ bool ListBox::event(QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const bool text = !key->text().isEmpty() && key->text().front().isPrint() &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-        if (text || key == QKeySequence::Undo || key == QKeySequence::Redo || key == QKeySequence::Copy ||
-            key == QKeySequence::Cut || key == QKeySequence::Paste || key == QKeySequence::SelectAll ||
-            key == QKeySequence::Delete || key == QKeySequence::DeleteStartOfWord ||
-            key == QKeySequence::DeleteEndOfWord || key == QKeySequence::MoveToStartOfDocument ||
-            key == QKeySequence::MoveToEndOfDocument || key == QKeySequence::SelectStartOfDocument ||
-            key == QKeySequence::SelectEndOfDocument || key == QKeySequence::MoveToNextWord ||
-            key == QKeySequence::MoveToPreviousWord) {
+        if (text || (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier) || key == QKeySequence::Undo ||
+            key == QKeySequence::Redo || key == QKeySequence::Copy || key == QKeySequence::Cut ||
+            key == QKeySequence::Paste || key == QKeySequence::SelectAll || key == QKeySequence::Delete ||
+            key == QKeySequence::DeleteStartOfWord || key == QKeySequence::DeleteEndOfWord ||
+            key == QKeySequence::MoveToStartOfDocument || key == QKeySequence::MoveToEndOfDocument ||
+            key == QKeySequence::SelectStartOfDocument || key == QKeySequence::SelectEndOfDocument ||
+            key == QKeySequence::MoveToNextWord || key == QKeySequence::MoveToPreviousWord) {
             event->accept();
             return true;
         }
@@ -786,8 +786,8 @@ void ListBox::keyPressEvent(QKeyEvent* e)
 
     if (e == K::Undo)
         undo();
-    else if (e == K::Redo)
-        redo();
+    else if (e == K::Redo || (e->key() == Qt::Key_Y && mods == Qt::ControlModifier))
+        redo();  // Ctrl+Y as well, as on the system the design comes from
     else if (e == K::Cut || (e->key() == Qt::Key_Delete && mods == Qt::ShiftModifier))
         cut();
     else if (e == K::Copy || (e->key() == Qt::Key_Insert && mods == Qt::ControlModifier))
