@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -64,6 +65,8 @@ ListBox::ListBox(QWidget* parent) : QAbstractScrollArea(parent), text_(kSigns, n
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 ListBox::~ListBox() = default;
@@ -892,6 +895,13 @@ void ListBox::mousePressEvent(QMouseEvent* e)
         selectionChanged(oldAnchor, oldCaret);
         return;
     }
+    if (!(e->modifiers() & Qt::ShiftModifier) && hasSelection() && at >= selection().first && at < selection().second) {
+        // The selection may be dragged away; a click without a move puts the caret there.
+        mayDrag_ = true;
+        dragging_ = false;
+        pressedAt_ = lastMouse_;
+        return;
+    }
     if (e->modifiers() & Qt::ShiftModifier) {
         dragUnit_ = Unit::kCharacter;
         dragOrigin_ = {anchor_, anchor_};
@@ -941,6 +951,12 @@ void ListBox::extendTo(std::size_t at)
 
 void ListBox::mouseMoveEvent(QMouseEvent* e)
 {
+    if (mayDrag_ && (e->buttons() & Qt::LeftButton) &&
+        (e->position().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        mayDrag_ = false;
+        startDrag();
+        return;
+    }
     if (!dragging_ || !(e->buttons() & Qt::LeftButton))
         return;
     lastMouse_ = e->position().toPoint();
@@ -959,7 +975,76 @@ void ListBox::mouseReleaseEvent(QMouseEvent* e)
         return;
     dragging_ = false;
     autoScroll_.stop();
+    if (mayDrag_) {
+        mayDrag_ = false;
+        moveTo(offsetAt(e->position().toPoint()), false);
+        return;
+    }
     setPrimary();
+}
+
+// The selection goes where it is dropped: moved within the box, or to
+// another program, which takes it as a copy or a move.
+void ListBox::startDrag()
+{
+    const auto [from, to] = selection();
+    auto* data = new QMimeData;
+    data->setText(selectedText());
+    QDrag drag(this);
+    drag.setMimeData(data);
+    droppedHere_ = false;
+    const Qt::DropAction action = drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (action == Qt::MoveAction && !droppedHere_ && to <= text_.BoxLength())
+        replace(from, to, u"");
+}
+
+void ListBox::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!e->mimeData()->hasText())
+        return;
+    e->acceptProposedAction();
+}
+
+void ListBox::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    dropAt_ = offsetAt(e->position().toPoint());
+    e->acceptProposedAction();
+    viewport()->update();
+}
+
+void ListBox::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropAt_ = std::size_t(-1);
+    viewport()->update();
+}
+
+void ListBox::dropEvent(QDropEvent* e)
+{
+    dropAt_ = std::size_t(-1);
+    if (!e->mimeData()->hasText())
+        return;
+    std::size_t at = offsetAt(e->position().toPoint());
+    const QString text = e->mimeData()->text();
+    if (e->source() == this && e->dropAction() == Qt::MoveAction) {
+        const auto [from, to] = selection();
+        if (at >= from && at <= to) {
+            e->ignore();  // onto itself: nothing moves
+            return;
+        }
+        replace(from, to, u"");
+        if (at > to)
+            at -= to - from;
+        droppedHere_ = true;
+    }
+    setCaret(at);
+    insert(View(text));
+    setSelection(at, at + static_cast<std::size_t>(text.size()));
+    e->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }
 
 void ListBox::wheelEvent(QWheelEvent* e)
@@ -1073,6 +1158,8 @@ void ListBox::paintEvent(QPaintEvent* e)
         p.layout->draw(&painter, origin, selections, clip);
         if (hasCaret && hasFocus() && caretShown_)
             p.layout->drawCursor(&painter, origin, static_cast<int>(caret_ - base) + preeditCursor_, 1);
+        if (dropAt_ >= base && dropAt_ <= end && dropAt_ != std::size_t(-1))
+            p.layout->drawCursor(&painter, origin, static_cast<int>(dropAt_ - base), 1);
         y += p.height;
         if (y >= bottom)
             break;

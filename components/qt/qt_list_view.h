@@ -106,6 +106,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void scrollContentsBy(int, int) override {}
     void changeEvent(QEvent* event) override;
@@ -173,6 +177,7 @@ private:
     void setPrimary() const;
     void insertFromClipboard(bool primary);
     void restartBlink();
+    void startDrag();
     bool rtl(std::size_t offset) const;
 
     ListText text_;
@@ -200,6 +205,11 @@ private:
     Unit dragUnit_ = Unit::kCharacter;
     std::pair<std::size_t, std::size_t> dragOrigin_;
     bool dragging_ = false;
+    // A press in the selection may start a drag of it; where it would go.
+    bool mayDrag_ = false;
+    QPoint pressedAt_;
+    std::size_t dropAt_ = std::size_t(-1);
+    bool droppedHere_ = false;
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
 };

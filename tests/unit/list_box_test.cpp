@@ -213,6 +213,30 @@ TEST_F(Box, TheMouseSelectsCharactersWordsAndLines)
     EXPECT_EQ(box->selectedText(), "alpha beta gamma\n");
 }
 
+TEST_F(Box, TextDroppedFromAnotherProgramGoesWhereItIsDropped)
+{
+    hold("one two");
+    QMimeData data;
+    data.setText(QString::fromUtf16(u"x\0y", 3));
+    const QPointF at = box->cursorRect(4).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(Text(*box), QString::fromUtf16(u"one x\0ytwo", 10));
+    EXPECT_EQ(box->selectedText(), QString::fromUtf16(u"x\0y", 3));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(*box), "one two");
+
+    QMimeData image;
+    image.setImageData(QImage(2, 2, QImage::Format_RGB32));
+    QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &image, Qt::LeftButton, {});
+    QApplication::sendEvent(box->viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted()) << "only text";
+}
+
 TEST_F(Box, ADragPastTheBoxScrollsIt)
 {
     QString lines;
