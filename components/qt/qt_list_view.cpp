@@ -31,8 +31,10 @@ constexpr SignRule kSigns(LineBreak::kLf, true);
 
 // The space between the frame and the text, as Qt's own text boxes leave.
 constexpr int kMargin = 4;
-// Layouts kept past what the last paint needed.
+// Layouts kept past what the last paint needed, counted in pieces and in
+// characters (a long line's pieces cost far more than a short line's).
 constexpr std::size_t kKeptPieces = 512;
+constexpr std::size_t kKeptCharacters = 64 * 1024;
 
 std::u16string_view View(QStringView text)
 {
@@ -1168,7 +1170,10 @@ void ListBox::paintEvent(QPaintEvent* e)
             break;
         r = n;
     }
-    if (pieces_.size() > kKeptPieces)
+    std::size_t characters = 0;
+    for (const auto& [key, kept] : pieces_)
+        characters += kept.to - kept.from;
+    if (pieces_.size() > kKeptPieces || characters > kKeptCharacters)
         for (auto it = pieces_.begin(); it != pieces_.end();)
             it = it->second.used == paints_ ? std::next(it) : pieces_.erase(it);
 }
