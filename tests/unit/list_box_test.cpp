@@ -11,8 +11,10 @@
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -341,6 +343,33 @@ TEST_F(Box, TheClipboardsCarryTheTextAsItIs)
     EXPECT_EQ(Text(*box), "twoone two");
 }
 
+TEST_F(Box, TheContextMenuHasTheUsualEntries)
+{
+    hold("one two");
+    box->setSelection(0, 3);
+    QApplication::clipboard()->setText("pasted");
+    // Each entry (but separators), whether it can be chosen, as the menu opens.
+    std::vector<std::pair<QString, bool>> entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries.emplace_back(action->text().remove('&'), action->isEnabled());
+        menu->actions().back()->trigger();  // Select All
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, box->cursorRect(1).center(),
+                            box->viewport()->mapToGlobal(box->cursorRect(1).center()));
+    QApplication::sendEvent(box->viewport(), &event);
+    const std::vector<std::pair<QString, bool>> expected = {
+        {"Undo", false}, {"Redo", false},  {"Cut", true},        {"Copy", true},
+        {"Paste", true}, {"Delete", true}, {"Select All", true},
+    };
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(box->selectedText(), "one two");
+}
+
 TEST_F(Box, InputMethodsComposeInPlace)
 {
     hold("ab");
@@ -452,6 +481,14 @@ TEST_F(Box, PaintsTheCaretTheSelectionPicturesAndWrappedRows)
     QRect caret = box->cursorRect();
     QImage image = shot();
     EXPECT_GT(DarkPixels(image, caret), caret.height() / 2) << "the caret";
+    if (QApplication::cursorFlashTime() > 0) {
+        bool blinked = false;
+        for (int i = 0; i < 60 && !blinked; ++i) {
+            QTest::qWait(50);
+            blinked = DarkPixels(shot(), caret) == 0;
+        }
+        EXPECT_TRUE(blinked) << "the caret blinks";
+    }
     box->clearFocus();
     image = shot();
     EXPECT_EQ(DarkPixels(image, caret), 0) << "no caret without the focus";
