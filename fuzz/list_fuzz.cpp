@@ -4,17 +4,20 @@
 // come back from Lines as it was read (the bytes themselves where they are
 // UTF-8, else their Windows-1251 reading), Letters must keep the bytes, a copy
 // of the whole list must carry the lines and nothing else, and a screen reader
-// must be given them as the box shows them, with nothing added.
+// must be given them as the box shows them, with nothing added. Then the box
+// is edited as a user would, with appends, undo and redo in between, and its
+// text checked against a plain copy edited alike, where appends are never
+// undone.
 
 #include "components/core/text_encoding.h"
 #include "components/qt/qt_access.h"
+#include "components/qt/qt_list_view.h"
 #include "fuzz/fuzz_check.h"
 #include "letterfill/Unit3.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
 
 #include <cstdint>
 #include <cstdio>
@@ -74,7 +77,14 @@ QString AsShown(const QString& text)
 
 std::filesystem::path home;
 TForm1* form = nullptr;
-QPlainTextEdit* box = nullptr;
+components::qt::ListBox* box = nullptr;
+
+std::u16string_view View(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+void Edit(std::string_view script, const QString& listed);
 
 }  // namespace
 
@@ -91,7 +101,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The windows go before the toolkit, as at the end of a run.
     std::atexit([] { Application->Finalize(); });
     form = Form1;
-    box = qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(*form->Memo1));
+    box = dynamic_cast<components::qt::ListBox*>(components::qt::WidgetOf(*form->Memo1));
     Check(box != nullptr, "no box");
     return 0;
 }
@@ -128,5 +138,80 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAccessibleTextInterface* read = QAccessible::queryAccessibleInterface(box)->textInterface();
     Check(read->characterCount() == text.size(), "a screen reader's count differs");
     Check(read->text(0, read->characterCount()) == AsShown(text), "a screen reader's text differs");
+
+    Edit(file, text);
     return 0;
 }
+
+namespace {
+
+// The user's edits, read from the input, three bytes each: what, where, how much.
+void Edit(std::string_view script, const QString& listed)
+{
+    struct Step {
+        qsizetype offset;
+        QString removed;
+        QString inserted;
+    };
+    static const QString kTyped[] = {"x",
+                                     " ",
+                                     "\n",
+                                     QString::fromUtf16(u"\u0416"),
+                                     QString(QChar(1)),
+                                     QString::fromUtf16(u"\U0001F600"),
+                                     QString(QChar(0)),
+                                     QString::fromUtf16(u"\u2029")};
+    QString plain = listed;
+    std::vector<Step> steps;
+    std::size_t done = 0;
+    const auto apply = [&](qsizetype offset, qsizetype removed, const QString& inserted) {
+        plain.replace(offset, removed, inserted);
+    };
+    for (std::size_t i = 0; i + 3 <= script.size() && i < 3 * 12; i += 3) {
+        const auto what = static_cast<unsigned char>(script[i]) % 6;
+        const qsizetype at = static_cast<unsigned char>(script[i + 1]) * (plain.size() + 1) / 256;
+        const auto much = static_cast<unsigned char>(script[i + 2]);
+        if (what <= 1) {
+            // Typed, or a stretch deleted.
+            const QString inserted = what == 0 ? kTyped[much % 8] : QString();
+            const qsizetype removed = what == 0 ? 0 : std::min<qsizetype>(much % 9, plain.size() - at);
+            if (inserted.isEmpty() && removed == 0)
+                continue;
+            box->replace(static_cast<std::size_t>(at), static_cast<std::size_t>(at + removed), View(inserted));
+            steps.resize(done);
+            steps.push_back({at, plain.mid(at, removed), inserted});
+            done = steps.size();
+            apply(at, removed, inserted);
+        } else if (what == 2 && done > 0) {
+            box->undo();
+            const Step& s = steps[--done];
+            apply(s.offset, s.inserted.size(), s.removed);
+        } else if (what == 3 && done < steps.size()) {
+            box->redo();
+            const Step& s = steps[done++];
+            apply(s.offset, s.removed.size(), s.inserted);
+        } else if (what == 4) {
+            // A click's line: never undone.
+            form->Memo1->Lines->Add(std::string(much % 4, 'a'));
+            QApplication::processEvents();
+            if (!plain.isEmpty() && !plain.endsWith('\n'))
+                plain += '\n';
+            plain += QString(much % 4, 'a') + '\n';
+        } else if (what == 5) {
+            box->setSelection(static_cast<std::size_t>(at), static_cast<std::size_t>(at + much % 9));
+            box->viewport()->grab();  // laid out and painted where it is
+        }
+    }
+
+    const std::u16string_view model = box->text().Text(0, box->text().BoxLength());
+    Check(model == View(plain), "the edited text differs from its plain copy");
+    Check(box->text().Pending().empty(), "appended lines were left pending");
+    QApplication::clipboard()->clear();
+    box->selectAll();
+    box->copy();
+    Check(QApplication::clipboard()->text() == plain, "a copy of the edited text differs");
+    QAccessibleTextInterface* read = QAccessible::queryAccessibleInterface(box)->textInterface();
+    Check(read->text(0, read->characterCount()) == AsShown(plain), "a screen reader's edited text differs");
+}
+
+}  // namespace

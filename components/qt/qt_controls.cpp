@@ -1,10 +1,9 @@
 // The controls of the Qt backend: a plain text box, a line edit, a push button.
 
-#include "components/qt/qt_list_box.h"
+#include "components/qt/qt_list_view.h"
 #include "components/qt/qt_widgets.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
 
@@ -44,14 +43,7 @@ private:
 // The seam's list over the list box, which holds the text.
 class QtMemo : public QtControl<native::Memo, ListBox> {
 public:
-    explicit QtMemo(QWidget* parent) : QtControl(parent)
-    {
-        q().setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        q().setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        q().setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        q().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        q().setTabChangesFocus(true);
-    }
+    explicit QtMemo(QWidget* parent) : QtControl(parent) {}
 
     int lineCount() const override { return static_cast<int>(q().text().LineCount()); }
 

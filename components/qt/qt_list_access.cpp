@@ -1,25 +1,33 @@
-// What a screen reader is told of the list: its text as shown, without the
-// breaks the box puts into long runs, with offsets into that text; both are
-// the list's model's. Qt's own interface for a text box reads the document as
-// it stands and its events carry document positions, so the list has an
-// interface of its own; its caret and selection events are translated on their
-// way to the platform, and its text events are the box's own, sent once the
-// model has taken the change in.
+// What a screen reader is told of the list: its text as shown, offsets into
+// it (the model's), and its rows and rectangles as the box lays them out.
 
 #include "components/qt/qt_list_access.h"
 
-#include "components/qt/qt_list_box.h"
+#include "components/qt/qt_list_view.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QScrollBar>
-#include <QTextBlock>
 
 #include <algorithm>
 
 namespace components::qt {
 
 namespace {
+
+QString Shown(const ListText& text, std::size_t from, std::size_t to, bool share)
+{
+    to = std::min(to, text.BoxLength());
+    from = std::min(from, to);
+    if (text.ShowsAsItStands(from, to)) {
+        const std::u16string_view t = text.Text(from, to);
+        const auto* data = reinterpret_cast<const QChar*>(t.data());
+        // An event's text is read before the event returns: it may be the model's own.
+        return share ? QString::fromRawData(data, static_cast<qsizetype>(t.size()))
+                     : QString(data, static_cast<qsizetype>(t.size()));
+    }
+    const std::u16string shown = text.ShownText(from, to);
+    return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
+}
 
 class ListBoxAccessible : public QAccessibleWidget,
                           public QAccessibleTextInterface,
@@ -39,8 +47,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.editable = !box().isReadOnly();
-        s.readOnly = box().isReadOnly();
+        s.editable = true;
         s.multiLine = true;
         s.selectableText = true;
         return s;
@@ -49,7 +56,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return Shown(0, characterCount());
+            return text(0, characterCount());
         return QAccessibleWidget::text(t);
     }
 
@@ -57,7 +64,10 @@ public:
 
     int characterCount() const override { return static_cast<int>(box().text().BoxLength()); }
 
-    QString text(int startOffset, int endOffset) const override { return Shown(startOffset, endOffset); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return Shown(box().text(), Clamped(startOffset), Clamped(endOffset), false);
+    }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                          int* endOffset) const override
@@ -65,73 +75,57 @@ public:
         if (boundary != QAccessible::LineBoundary)
             return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
         // A line is a row of the box as wrapped, with its line break.
-        QTextCursor cursor(box().document());
-        cursor.setPosition(Position(offset));
-        cursor.movePosition(QTextCursor::StartOfLine);
-        const int start = cursor.position();
-        cursor.movePosition(QTextCursor::EndOfLine);
-        int end = cursor.position();
-        if (cursor.atBlockEnd() && cursor.block().next().isValid())
+        const std::size_t at = Clamped(offset);
+        auto [start, end] = box().rowAt(at);
+        const std::size_t line = box().lineOf(at);
+        if (line + 1 < box().lineCount() && end + 1 == Start(line + 1))
             ++end;
-        *startOffset = box().offsetOf(start);
-        *endOffset = box().offsetOf(end);
-        return Shown(*startOffset, *endOffset);
+        *startOffset = static_cast<int>(start);
+        *endOffset = static_cast<int>(end);
+        return text(*startOffset, *endOffset);
     }
 
     // ---- Caret and selection ----
 
-    int cursorPosition() const override { return box().offsetOf(box().textCursor().position()); }
+    int cursorPosition() const override { return static_cast<int>(box().caret()); }
+    void setCursorPosition(int offset) override { box().setCaret(Clamped(offset)); }
 
-    void setCursorPosition(int offset) override
-    {
-        QTextCursor cursor = box().textCursor();
-        cursor.setPosition(Position(offset));
-        box().setTextCursor(cursor);
-    }
-
-    int selectionCount() const override { return box().textCursor().hasSelection() ? 1 : 0; }
+    int selectionCount() const override { return box().hasSelection() ? 1 : 0; }
 
     void selection(int index, int* startOffset, int* endOffset) const override
     {
         *startOffset = *endOffset = 0;
-        const QTextCursor cursor = box().textCursor();
-        if (index != 0 || !cursor.hasSelection())
+        if (index != 0 || !box().hasSelection())
             return;
-        *startOffset = box().offsetOf(cursor.selectionStart());
-        *endOffset = box().offsetOf(cursor.selectionEnd());
+        const auto [from, to] = box().selection();
+        *startOffset = static_cast<int>(from);
+        *endOffset = static_cast<int>(to);
     }
 
     void setSelection(int index, int startOffset, int endOffset) override
     {
-        if (index != 0)
-            return;
-        QTextCursor cursor = box().textCursor();
-        cursor.setPosition(Position(startOffset));
-        cursor.setPosition(Position(endOffset), QTextCursor::KeepAnchor);
-        box().setTextCursor(cursor);
+        if (index == 0)
+            box().setSelection(Clamped(startOffset), Clamped(endOffset));
     }
 
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
 
     void removeSelection(int index) override
     {
-        if (index != 0)
-            return;
-        QTextCursor cursor = box().textCursor();
-        cursor.clearSelection();
-        box().setTextCursor(cursor);
+        if (index == 0)
+            box().setCaret(box().caret());
     }
 
     // ---- Where the text is ----
 
     QRect characterRect(int offset) const override
     {
-        QTextCursor cursor(box().document());
-        cursor.setPosition(Position(offset));
-        QRect rect = box().cursorRect(cursor);
-        if (!cursor.atBlockEnd()) {
-            cursor.movePosition(QTextCursor::NextCharacter);
-            const QRect next = box().cursorRect(cursor);
+        const std::size_t at = Clamped(offset);
+        QRect rect = box().cursorRect(at);
+        if (rect.isNull())
+            return {};
+        if (at < box().text().BoxLength()) {
+            const QRect next = box().cursorRect(at + 1);
             if (next.top() == rect.top() && next.left() > rect.left())
                 rect.setRight(next.left() - 1);
         }
@@ -144,15 +138,13 @@ public:
         const QPoint local = box().viewport()->mapFromGlobal(point);
         if (!box().viewport()->rect().contains(local))
             return -1;
-        return box().offsetOf(box().cursorForPosition(local).position());
+        return static_cast<int>(box().offsetAt(local));
     }
 
     void scrollToSubstring(int startIndex, int) override
     {
-        QTextCursor cursor = box().textCursor();
-        cursor.setPosition(Position(startIndex));
-        box().setTextCursor(cursor);
-        box().ensureCursorVisible();
+        box().setCaret(Clamped(startIndex));
+        box().ensureCaretVisible();
     }
 
     QString attributes(int, int* startOffset, int* endOffset) const override
@@ -164,43 +156,27 @@ public:
 
     // ---- Editing, as typing would ----
 
-    void deleteText(int startOffset, int endOffset) override
-    {
-        QTextCursor cursor = Range(startOffset, endOffset);
-        cursor.removeSelectedText();
-    }
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
 
-    void insertText(int offset, const QString& text) override
-    {
-        QTextCursor cursor(box().document());
-        cursor.setPosition(Position(offset));
-        box().insertShown(cursor, text);
-    }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
 
     void replaceText(int startOffset, int endOffset, const QString& text) override
     {
-        QTextCursor cursor = Range(startOffset, endOffset);
-        box().insertShown(cursor, text);
+        const std::size_t from = Clamped(std::min(startOffset, endOffset));
+        const std::size_t to = Clamped(std::max(startOffset, endOffset));
+        box().replace(from, to,
+                      {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
     }
 
 private:
     ListBox& box() const { return *static_cast<ListBox*>(widget()); }
-    int Position(int offset) const { return box().positionOf(offset); }
-
-    QString Shown(int startOffset, int endOffset) const
+    std::size_t Clamped(int offset) const
     {
-        const ListText& text = box().text();
-        const auto end = std::min<std::size_t>(std::max(endOffset, 0), text.BoxLength());
-        const std::u16string shown = text.ShownText(std::min<std::size_t>(std::max(startOffset, 0), end), end);
-        return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
+        return std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), box().text().BoxLength());
     }
-
-    QTextCursor Range(int startOffset, int endOffset) const
+    std::size_t Start(std::size_t line) const
     {
-        QTextCursor cursor(box().document());
-        cursor.setPosition(Position(std::min(startOffset, endOffset)));
-        cursor.setPosition(Position(std::max(startOffset, endOffset)), QTextCursor::KeepAnchor);
-        return cursor;
+        return static_cast<std::size_t>(box().text().Line(line).data() - box().text().Text().data());
     }
 };
 
@@ -211,70 +187,24 @@ QAccessibleInterface* ListFactory(const QString&, QObject* object)
     return nullptr;
 }
 
-QAccessible::UpdateHandler platformHandler = nullptr;
-void TranslateUpdate(QAccessibleEvent* event);
-
-void Forward(QAccessibleEvent* event)
-{
-    if (platformHandler) {
-        platformHandler(event);
-        return;
-    }
-    // No handler of another's: the platform's own path, which runs when none is installed.
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(&TranslateUpdate);
-}
-
-// The box reports its caret and selection in document positions: they go on
-// as offsets of the list as shown. Its text events go nowhere: the box sends
-// its own (AnnounceTextChange).
-void TranslateUpdate(QAccessibleEvent* event)
-{
-    auto* box = dynamic_cast<ListBox*>(event->object());
-    if (!box) {
-        Forward(event);
-        return;
-    }
-    switch (event->type()) {
-    case QAccessible::TextInserted:
-    case QAccessible::TextRemoved:
-    case QAccessible::TextUpdated:
-        return;
-    case QAccessible::TextCaretMoved: {
-        const auto* e = static_cast<QAccessibleTextCursorEvent*>(event);
-        QAccessibleTextCursorEvent shown(box, box->offsetOf(e->cursorPosition()));
-        Forward(&shown);
-        return;
-    }
-    case QAccessible::TextSelectionChanged: {
-        const auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
-        QAccessibleTextSelectionEvent shown(box, box->offsetOf(e->selectionStart()), box->offsetOf(e->selectionEnd()));
-        shown.setCursorPosition(box->offsetOf(e->cursorPosition()));
-        Forward(&shown);
-        return;
-    }
-    default:
-        Forward(event);
-    }
-}
-
 }  // namespace
 
-void AnnounceTextChange(ListBox& box, int offset, int removed, const QString& inserted)
+void AnnounceTextChange(ListBox& box, std::size_t offset, std::size_t removed, std::size_t added)
 {
-    if (removed == 0 && inserted.isEmpty())
+    if (removed == 0 && added == 0)
         return;
-    const QString went(removed, QLatin1Char(' '));  // Qt's own events do not carry the text that went either
+    const int at = static_cast<int>(offset);
+    const QString went(static_cast<qsizetype>(removed), QLatin1Char(' '));  // Qt's own events do not carry it either
+    const QString came = Shown(box.text(), offset, offset + added, true);
     if (removed == 0) {
-        QAccessibleTextInsertEvent event(&box, offset, inserted);
-        Forward(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(&box, offset, went);
-        Forward(&event);
+        QAccessibleTextInsertEvent event(&box, at, came);
+        QAccessible::updateAccessibility(&event);
+    } else if (added == 0) {
+        QAccessibleTextRemoveEvent event(&box, at, went);
+        QAccessible::updateAccessibility(&event);
     } else {
-        QAccessibleTextUpdateEvent event(&box, offset, went, inserted);
-        Forward(&event);
+        QAccessibleTextUpdateEvent event(&box, at, went, came);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -282,7 +212,6 @@ void InstallListAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(&ListFactory);
-        platformHandler = QAccessible::installUpdateHandler(&TranslateUpdate);
         return true;
     }();
     (void)installed;

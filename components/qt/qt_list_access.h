@@ -1,7 +1,7 @@
 #pragma once
 // What a screen reader is told of the list (qt_list_access.cpp).
 
-#include <QString>
+#include <cstddef>
 
 namespace components::qt {
 
@@ -10,8 +10,8 @@ class ListBox;
 // The list's accessibility interface, installed once for the program.
 void InstallListAccessibility();
 
-// Tells a screen reader, if one listens, that the list's text as shown changed
-// at `offset`: `removed` characters went and `inserted` came.
-void AnnounceTextChange(ListBox& box, int offset, int removed, const QString& inserted);
+// Tells a screen reader, if one listens, that the list's text changed at
+// `offset`: `removed` characters went and the box's next `added` came.
+void AnnounceTextChange(ListBox& box, std::size_t offset, std::size_t removed, std::size_t added);
 
 }  // namespace components::qt

@@ -3,7 +3,6 @@
 
 #include "components/core/native.h"
 
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "tests/support/ui.h"
 
 #include "components/qt/qt_access.h"
+#include "components/qt/qt_list_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -56,15 +56,17 @@ void ProcessEvents()
     QCoreApplication::processEvents();
 }
 
-static QPlainTextEdit* Box(const TMemo& memo)
+static components::qt::ListBox* Box(const TMemo& memo)
 {
-    return qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(memo));
+    return dynamic_cast<components::qt::ListBox*>(components::qt::WidgetOf(memo));
 }
 
 QString PlainText(const TMemo& memo)
 {
     ProcessEvents();
-    return Box(memo)->toPlainText();
+    const components::ListText& text = Box(memo)->text();
+    const std::u16string shown = text.ShownText(0, text.BoxLength());
+    return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 void SetPlainText(TMemo& memo, const QString& text)

@@ -2,6 +2,7 @@
 // screen reader is given, whatever the box shows in place of a character.
 
 #include "components/qt/qt_access.h"
+#include "components/qt/qt_list_view.h"
 #include "tests/support/ui.h"
 #include "tests/unit/test_form.h"
 
@@ -12,16 +13,12 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextBlock>
 
 using namespace testing_support;
 using namespace std::string_literals;
 
 namespace {
-
-constexpr char16_t kZeroWidthSpace = 0x200B;
 
 // What the box shows for each control character, codes 0 to 31.
 constexpr char16_t kPictures[] = {
@@ -54,7 +51,7 @@ protected:
     {
         form = Shown(std::make_unique<TTestForm>(nullptr, TTestForm::Description()));
         memo = form->Memo1;
-        box = qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(*memo));
+        box = dynamic_cast<components::qt::ListBox*>(components::qt::WidgetOf(*memo));
         ASSERT_NE(box, nullptr);
     }
 
@@ -80,7 +77,7 @@ protected:
 
     std::unique_ptr<TTestForm> form;
     TMemo* memo = nullptr;
-    QPlainTextEdit* box = nullptr;
+    components::qt::ListBox* box = nullptr;
 };
 
 std::string Repeated(std::size_t size, const std::string& unit)
@@ -128,10 +125,10 @@ TEST_F(ListText, TheBoxShowsSignsAndBreaksLongRuns)
     memo->Lines->Add("a\0b"s);
     memo->Lines->Add(std::string(300000, 'w'));
     ProcessEvents();
-    const QString shown = box->document()->toRawText();
-    EXPECT_TRUE(shown.startsWith(QString::fromUtf16(u"a\u2400b"))) << "a NUL shows as its picture";
-    // The fast layout: the run is broken, so that Qt wraps it in linear time.
-    EXPECT_GT(shown.count(QChar(kZeroWidthSpace)), 300000 / 256 - 20);
+    EXPECT_EQ(box->laidOut(0, 0), QString::fromUtf16(u"a\u2400b")) << "a NUL shows as its picture";
+    // The fast layout: the run is laid out in pieces, so that Qt wraps it in linear time.
+    EXPECT_GE(box->pieceCount(1), 300000 / components::qt::ListBox::kPiece);
+    EXPECT_EQ(box->laidOut(1, 0), QString(components::qt::ListBox::kPiece, 'w'));
 }
 
 TEST_F(ListText, OffsetsOfTheScreenReaderSkipTheBreaks)
@@ -146,12 +143,12 @@ TEST_F(ListText, OffsetsOfTheScreenReaderSkipTheBreaks)
     EXPECT_EQ(text->text(20002, 20005), "end");
     text->setCursorPosition(20002);
     EXPECT_EQ(text->cursorPosition(), 20002);
-    EXPECT_EQ(box->textCursor().block().blockNumber(), 1);
+    EXPECT_EQ(box->lineOf(box->caret()), 1u);
     text->setSelection(0, 9999, 10002);
     int start = 0, end = 0;
     text->selection(0, &start, &end);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(9999, 10002));
-    EXPECT_EQ(box->textCursor().selectedText().remove(QChar(kZeroWidthSpace)), "wxw");
+    EXPECT_EQ(box->selectedText(), "wxw");
     int lineStart = 0, lineEnd = 0;
     EXPECT_EQ(text->textAtOffset(20003, QAccessible::LineBoundary, &lineStart, &lineEnd), "end\n");
     EXPECT_EQ(std::make_pair(lineStart, lineEnd), std::make_pair(20002, 20006));
@@ -163,17 +160,14 @@ TEST_F(ListText, WhatIsTypedNextToASignIsTyped)
     memo->Lines->Add(std::string(5000, 'w'));
     ProcessEvents();
     box->setFocus();
-    QTextCursor cursor = box->textCursor();
-    cursor.setPosition(2);  // just after the NUL's picture
-    box->setTextCursor(cursor);
+    box->setCaret(2);  // just after the NUL's picture
     QTest::keyClicks(box, "xy");
     // A picture typed as a character, as a keyboard layout or a typing tool may give it.
     QKeyEvent picture(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\u2401"));
     QApplication::sendEvent(box, &picture);
     EXPECT_EQ(memo->Lines->Get(0), "a\0xy\u2401"s);
-    // After the first break of the run.
-    cursor.setPosition(6 + 4096 + 1);
-    box->setTextCursor(cursor);
+    // Past the first kPiece letters of the run.
+    box->setCaret(6 + 4096);
     QTest::keyClicks(box, "z");
     EXPECT_EQ(memo->Lines->Get(1), std::string(4096, 'w') + "z" + std::string(904, 'w'));
     // Undone, the signs are signs again.
@@ -184,9 +178,7 @@ TEST_F(ListText, WhatIsTypedNextToASignIsTyped)
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(memo->Lines->Get(0), "a\0"s);
     // Typed over a selection that ends in a sign.
-    cursor.setPosition(0);
-    cursor.setPosition(2, QTextCursor::KeepAnchor);
-    box->setTextCursor(cursor);
+    box->setSelection(0, 2);
     QTest::keyClicks(box, "q");
     EXPECT_EQ(memo->Lines->Get(0), "q");
 }

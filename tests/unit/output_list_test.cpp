@@ -1,16 +1,14 @@
 // The output list: how appended lines join what the list holds, and how the box behaves.
 
 #include "components/qt/qt_access.h"
+#include "components/qt/qt_list_view.h"
 #include "tests/support/ui.h"
 #include "tests/unit/test_form.h"
 
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 using namespace testing_support;
 
@@ -22,13 +20,13 @@ protected:
     {
         form = Shown(std::make_unique<TTestForm>(nullptr, description));
         memo = form->Memo1;
-        box = qobject_cast<QPlainTextEdit*>(components::qt::WidgetOf(*memo));
+        box = dynamic_cast<components::qt::ListBox*>(components::qt::WidgetOf(*memo));
     }
 
     TFormDescription description = TTestForm::Description();
     std::unique_ptr<TTestForm> form;
     TMemo* memo = nullptr;
-    QPlainTextEdit* box = nullptr;
+    components::qt::ListBox* box = nullptr;
 };
 
 TEST_F(OutputList, StoredLineIsClearedAtCreation)
@@ -77,11 +75,11 @@ TEST_F(OutputList, NewestLineIsInViewAfterAppending)
         memo->Lines->Add("line " + std::to_string(i));
     QTest::qWait(20);
     EXPECT_GT(box->verticalScrollBar()->value(), 0);
-    const QTextBlock newest = box->document()->findBlockByNumber(199);
-    ASSERT_EQ(newest.text(), "line 199");
-    const QRect shown = box->cursorRect(QTextCursor(newest));
+    const std::u16string_view newest = box->text().Line(199);
+    ASSERT_EQ(newest, u"line 199");
+    const QRect shown = box->cursorRect(static_cast<std::size_t>(newest.data() - box->text().Text().data()));
     EXPECT_TRUE(box->viewport()->rect().contains(shown)) << shown.y();
-    EXPECT_EQ(box->textCursor().blockNumber(), 200);  // the caret's empty last line
+    EXPECT_EQ(box->lineOf(box->caret()), 200u);  // the caret's empty last line
 }
 
 TEST_F(OutputList, WrapsLongWordsAndShowsNoScrollBars)
@@ -93,9 +91,8 @@ TEST_F(OutputList, WrapsLongWordsAndShowsNoScrollBars)
     EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
-    const QTextBlock word = box->document()->firstBlock();
-    EXPECT_GT(word.layout()->lineCount(), 3);
-    EXPECT_GT(word.next().layout()->lineCount(), 1);
+    EXPECT_GT(box->rowCount(0), 3);
+    EXPECT_GT(box->rowCount(1), 1);
 }
 
 TEST_F(OutputList, TypingEnterBreaksTheLineAndTabMovesOn)

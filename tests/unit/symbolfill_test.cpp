@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -70,7 +69,7 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
         EXPECT_EQ(FieldAt(k)->Text.Value(), "");
     EXPECT_EQ(PushButtonOf(*form->Button1)->text(), "Заполнить");
     EXPECT_EQ(QFontMetrics(window->font()).height(), 13);
-    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(WidgetOf(*form->Memo1))->palette().color(QPalette::Base),
+    EXPECT_EQ(WidgetOf(*form->Memo1)->palette().color(QPalette::Base),
               QColor(Qt::white));
 }
 

@@ -1,0 +1,528 @@
+// The list's text box as a user drives it: the caret and the selection by keys
+// and mouse over several scripts, editing and undo, the clipboards, input
+// methods, what a screen reader reads of its rows, and what it paints.
+
+#include "components/qt/qt_list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using components::qt::ListBox;
+
+namespace {
+
+std::u16string_view View(const QString& s)
+{
+    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
+}
+
+QString Text(const ListBox& box)
+{
+    const std::u16string_view t = box.text().Text(0, box.text().BoxLength());
+    return QString(reinterpret_cast<const QChar*>(t.data()), static_cast<qsizetype>(t.size()));
+}
+
+class Box : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(400, 200);
+        box = new ListBox(window.get());
+        box->setGeometry(0, 0, 300, 150);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(12);
+        box->setFont(font);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        box->setFocus();
+    }
+
+    // The box holding `text`, as if appended by a program and shown.
+    void hold(const QString& text)
+    {
+        box->clearText();
+        box->append(View(text));
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    ListBox* box = nullptr;
+};
+
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+TEST_F(Box, KeysMoveAndSelectOverEveryScript)
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const struct {
+        const char* what;
+        QString text;
+        std::size_t from;
+        Key key;
+        std::size_t caret;
+        std::size_t anchor;
+    } cases[] = {
+        {"Latin, a character", "hello world", 0, {Qt::Key_Right}, 1, 1},
+        {"Latin, a word", "hello world", 0, {Qt::Key_Right, ctrl}, 6, 6},
+        {"Latin, a word back", "hello world", 11, {Qt::Key_Left, ctrl}, 6, 6},
+        {"Latin, the row's end", "hello world", 2, {Qt::Key_End}, 11, 11},
+        {"Latin, the row's start", "hello world", 5, {Qt::Key_Home}, 0, 0},
+        {"Latin, a selected character", "hello world", 0, {Qt::Key_Right, shift}, 1, 0},
+        {"Latin, a selected word", "hello world", 0, {Qt::Key_Right, ctrl | shift}, 6, 0},
+        {"Cyrillic, a character", "привет мир", 0, {Qt::Key_Right}, 1, 1},
+        {"Cyrillic, a word", "привет мир", 0, {Qt::Key_Right, ctrl}, 7, 7},
+        {"Cyrillic, selected to the end", "привет мир", 3, {Qt::Key_End, shift}, 10, 3},
+        {"a combining mark goes with its letter", QString::fromUtf16(u"e\u0301e\u0301"), 0, {Qt::Key_Right}, 2, 2},
+        {"a combining mark, back", QString::fromUtf16(u"e\u0301e\u0301"), 4, {Qt::Key_Left}, 2, 2},
+        {"a surrogate pair is one step", QString::fromUtf16(u"\U0001D400\U0001D401"), 0, {Qt::Key_Right}, 2, 2},
+        {"a surrogate pair, selected back",
+         QString::fromUtf16(u"\U0001D400\U0001D401"),
+         4,
+         {Qt::Key_Left, shift},
+         2,
+         4},
+        {"right to left: Left goes on in the text", QString::fromUtf16(u"שלום עולם"), 0, {Qt::Key_Left}, 1, 1},
+        {"right to left: Right goes back", QString::fromUtf16(u"שלום עולם"), 3, {Qt::Key_Right}, 2, 2},
+        {"right to left: a word", QString::fromUtf16(u"שלום עולם"), 0, {Qt::Key_Left, ctrl}, 5, 5},
+        {"down a line", "ab\ncd", 1, {Qt::Key_Down}, 4, 4},
+        {"up a line", "ab\ncd", 4, {Qt::Key_Up}, 1, 1},
+        {"over the line break", "ab\ncd", 2, {Qt::Key_Right}, 3, 3},
+        {"back over the line break", "ab\ncd", 3, {Qt::Key_Left}, 2, 2},
+        {"the text's end", "ab\ncd", 1, {Qt::Key_End, ctrl}, 5, 5},
+        {"the text's start", "ab\ncd", 4, {Qt::Key_Home, ctrl}, 0, 0},
+        {"selected to the text's end", "ab\ncd", 1, {Qt::Key_End, ctrl | shift}, 5, 1},
+        {"up from the first row goes to the start", "ab\ncd", 1, {Qt::Key_Up}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        hold(c.text);
+        box->setCaret(c.from);
+        QTest::keyClick(box, c.key.key, c.key.modifiers);
+        EXPECT_EQ(box->caret(), c.caret) << c.what;
+        EXPECT_EQ(box->anchor(), c.anchor) << c.what;
+        EXPECT_EQ(Text(*box), c.text) << c.what << ": moving changes nothing";
+    }
+}
+
+TEST_F(Box, ARowIsWhatTheWidthHoldsAndPagesMoveByTheBox)
+{
+    hold(QString(2000, 'w'));
+    const auto [start, end] = box->rowAt(0);
+    EXPECT_EQ(start, 0u);
+    ASSERT_GT(end, 5u);
+    ASSERT_LT(end, 2000u);
+    box->setCaret(0);
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(box->caret(), end - 1) << "End stays on its row, before the wrap";
+    box->setCaret(3);
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->rowAt(box->caret()).first, end);
+    EXPECT_NEAR(static_cast<double>(box->caret() - end), 3.0, 1.0) << "Down keeps the column";
+
+    QString lines;
+    for (int i = 0; i < 100; ++i)
+        lines += QString("line %1\n").arg(i);
+    hold(lines);
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_PageDown);
+    const std::size_t page = box->lineOf(box->caret());
+    EXPECT_GT(page, 4u);
+    EXPECT_LT(page, 20u);
+    EXPECT_GT(box->topLine(), 0u) << "the view goes down with the caret";
+    QTest::keyClick(box, Qt::Key_PageUp);
+    EXPECT_EQ(box->lineOf(box->caret()), 0u);
+    EXPECT_EQ(box->topLine(), 0u);
+}
+
+TEST_F(Box, KeysEditAsATextBoxDoes)
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const struct {
+        const char* what;
+        QString text;
+        std::size_t anchor, caret;
+        Key key;
+        QString after;
+        std::size_t caretAfter;
+    } cases[] = {
+        {"Backspace", "abc", 2, 2, {Qt::Key_Backspace}, "ac", 1},
+        {"Backspace at the start", "abc", 0, 0, {Qt::Key_Backspace}, "abc", 0},
+        {"Backspace takes a surrogate pair", QString::fromUtf16(u"a\U0001D400"), 3, 3, {Qt::Key_Backspace}, "a", 1},
+        {"Backspace takes a mark alone", QString::fromUtf16(u"e\u0301"), 2, 2, {Qt::Key_Backspace}, "e", 1},
+        {"Delete", "abc", 1, 1, {Qt::Key_Delete}, "ac", 1},
+        {"Delete takes a letter with its mark", QString::fromUtf16(u"e\u0301x"), 0, 0, {Qt::Key_Delete}, "x", 0},
+        {"Delete joins two lines", "ab\ncd", 2, 2, {Qt::Key_Delete}, "abcd", 2},
+        {"Delete at the end", "ab", 2, 2, {Qt::Key_Delete}, "ab", 2},
+        {"Delete takes the selection", "abcd", 1, 3, {Qt::Key_Delete}, "ad", 1},
+        {"Ctrl+Backspace takes the word", "one two", 7, 7, {Qt::Key_Backspace, ctrl}, "one ", 4},
+        {"Ctrl+Delete takes the word", "one two", 0, 0, {Qt::Key_Delete, ctrl}, "two", 0},
+        {"Enter breaks the line", "ab", 1, 1, {Qt::Key_Return}, "a\nb", 2},
+        {"typing replaces the selection", "abcd", 3, 1, {Qt::Key_X}, "axd", 2},
+    };
+    for (const auto& c : cases) {
+        hold(c.text);
+        box->setSelection(c.anchor, c.caret);
+        QTest::keyClick(box, c.key.key, c.key.modifiers);
+        EXPECT_EQ(Text(*box), c.after) << c.what;
+        EXPECT_EQ(box->caret(), c.caretAfter) << c.what;
+        EXPECT_FALSE(box->hasSelection()) << c.what;
+    }
+}
+
+TEST_F(Box, TheMouseSelectsCharactersWordsAndLines)
+{
+    hold("alpha beta gamma\nsecond line\n");
+    const auto at = [&](std::size_t offset) { return box->cursorRect(offset).center() + QPoint(1, 0); };
+    QWidget* view = box->viewport();
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, at(7));
+    EXPECT_EQ(box->caret(), 7u);
+    EXPECT_FALSE(box->hasSelection());
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at(8));
+    EXPECT_EQ(box->selectedText(), "beta");
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, at(1));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at(5));
+    EXPECT_EQ(box->selectedText(), "lpha") << "Shift+click extends";
+
+    QTest::mousePress(view, Qt::LeftButton, {}, at(6));
+    QTest::mouseMove(view, at(19));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at(19));
+    EXPECT_EQ(box->selectedText(), "beta gamma\nse") << "a drag";
+
+    // A third click soon after a double click: the whole line with its break.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at(2));
+    QTest::mousePress(view, Qt::LeftButton, {}, at(2));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at(2));
+    EXPECT_EQ(box->selectedText(), "alpha beta gamma\n");
+}
+
+TEST_F(Box, TextDroppedFromAnotherProgramGoesWhereItIsDropped)
+{
+    hold("one two");
+    QMimeData data;
+    data.setText(QString::fromUtf16(u"x\0y", 3));
+    const QPointF at = box->cursorRect(4).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(box->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(Text(*box), QString::fromUtf16(u"one x\0ytwo", 10));
+    EXPECT_EQ(box->selectedText(), QString::fromUtf16(u"x\0y", 3));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(*box), "one two");
+
+    QMimeData image;
+    image.setImageData(QImage(2, 2, QImage::Format_RGB32));
+    QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &image, Qt::LeftButton, {});
+    QApplication::sendEvent(box->viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted()) << "only text";
+}
+
+TEST_F(Box, ADragPastTheBoxScrollsIt)
+{
+    QString lines;
+    for (int i = 0; i < 300; ++i)
+        lines += QString("line %1\n").arg(i);
+    hold(lines);
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QWidget* view = box->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, box->cursorRect(0).center());
+    QTest::mouseMove(view, QPoint(10, view->height() + 20));
+    QTest::qWait(400);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, view->height() + 20));
+    EXPECT_GT(box->topLine(), 2u);
+    EXPECT_EQ(box->anchor(), 0u);
+    EXPECT_GT(box->lineOf(box->caret()), box->topLine());
+}
+
+TEST_F(Box, TheWheelScrollsAndTheViewStopsAtTheLastRow)
+{
+    QString lines;
+    for (int i = 0; i < 50; ++i)
+        lines += QString("line %1\n").arg(i);
+    hold(lines);
+    const std::size_t bottom = box->topLine();
+    ASSERT_GT(bottom, 0u);
+    QWheelEvent up(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton, {},
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->viewport(), &up);
+    EXPECT_EQ(box->topLine(), bottom - QApplication::wheelScrollLines());
+    QWheelEvent down(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -1200), Qt::NoButton,
+                     {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->viewport(), &down);
+    EXPECT_EQ(box->topLine(), bottom);
+}
+
+TEST_F(Box, UndoTakesBackTheUsersEditsAndNeverAnAppend)
+{
+    hold("first\n");
+    box->setCaret(5);
+    QTest::keyClicks(box, "ab");
+    box->append(u"appended\n");
+    QCoreApplication::processEvents();
+    box->setCaret(0);
+    QTest::keyClick(box, Qt::Key_Delete);
+    const struct {
+        Key key;
+        QString after;
+    } steps[] = {
+        {{Qt::Key_Z, Qt::ControlModifier}, "firstab\nappended\n"},
+        {{Qt::Key_Z, Qt::ControlModifier}, "first\nappended\n"},
+        {{Qt::Key_Z, Qt::ControlModifier}, "first\nappended\n"},  // nothing more: the lines stay
+        {{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}, "firstab\nappended\n"},
+        {{Qt::Key_Y, Qt::ControlModifier}, "irstab\nappended\n"},
+        {{Qt::Key_Y, Qt::ControlModifier}, "irstab\nappended\n"},
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(box, s.key.key, s.key.modifiers);
+        EXPECT_EQ(Text(*box), s.after);
+    }
+    box->clearText();
+    EXPECT_FALSE(box->canUndo()) << "a program's clearing starts the history again";
+}
+
+TEST_F(Box, TheClipboardsCarryTheTextAsItIs)
+{
+    hold(QString::fromUtf16(u"a\0b\u2400c\n", 6));
+    QApplication::clipboard()->clear();
+    box->setSelection(0, 5);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf16(u"a\0b\u2400c", 5)) << "NUL and all";
+    QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Text(*box), "\n");
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Text(*box), QString::fromUtf16(u"a\0b\u2400c\n", 6));
+    EXPECT_EQ(box->text().ShownText(0, 5), u"a\u2400b\u2400c") << "a NUL pasted shows as its picture";
+
+    const struct {
+        Key key;
+        std::size_t anchor, caret;
+        QString after;
+        QString clipboard;
+    } keys[] = {
+        {{Qt::Key_Insert, Qt::ControlModifier}, 0, 1, QString::fromUtf16(u"a\0b\u2400c\n", 6), "a"},
+        {{Qt::Key_Delete, Qt::ShiftModifier}, 2, 3, QString::fromUtf16(u"a\0\u2400c\n", 5), "b"},
+        {{Qt::Key_Insert, Qt::ShiftModifier}, 0, 0, QString::fromUtf16(u"ba\0\u2400c\n", 6), "b"},
+    };
+    for (const auto& k : keys) {
+        box->setSelection(k.anchor, k.caret);
+        QTest::keyClick(box, k.key.key, k.key.modifiers);
+        EXPECT_EQ(Text(*box), k.after);
+        EXPECT_EQ(QApplication::clipboard()->text(), k.clipboard);
+    }
+
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "this platform has no primary selection";
+    hold("one two");
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(5).center());
+    QTest::mouseRelease(box->viewport(), Qt::LeftButton, {}, box->cursorRect(5).center());
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "two");
+    QTest::mouseClick(box->viewport(), Qt::MiddleButton, {}, box->cursorRect(0).center());
+    EXPECT_EQ(Text(*box), "twoone two");
+}
+
+TEST_F(Box, TheContextMenuHasTheUsualEntries)
+{
+    hold("one two");
+    box->setSelection(0, 3);
+    QApplication::clipboard()->setText("pasted");
+    // Each entry (but separators), whether it can be chosen, as the menu opens.
+    std::vector<std::pair<QString, bool>> entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries.emplace_back(action->text().remove('&'), action->isEnabled());
+        menu->actions().back()->trigger();  // Select All
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, box->cursorRect(1).center(),
+                            box->viewport()->mapToGlobal(box->cursorRect(1).center()));
+    QApplication::sendEvent(box->viewport(), &event);
+    const std::vector<std::pair<QString, bool>> expected = {
+        {"Undo", false}, {"Redo", false},  {"Cut", true},        {"Copy", true},
+        {"Paste", true}, {"Delete", true}, {"Select All", true},
+    };
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(box->selectedText(), "one two");
+}
+
+TEST_F(Box, InputMethodsComposeInPlace)
+{
+    hold("ab");
+    box->setCaret(1);
+    {
+        QInputMethodEvent preedit("xy", {{QInputMethodEvent::Cursor, 1, 1, {}}});
+        QApplication::sendEvent(box, &preedit);
+    }
+    EXPECT_EQ(Text(*box), "ab") << "a preedit is not the text";
+    EXPECT_EQ(box->laidOut(0, 0), "axyb") << "but it is shown where it goes";
+    const QRect at = box->cursorRect();
+    EXPECT_GT(at.left(), box->cursorRect(1).left() - 1);
+    EXPECT_EQ(box->inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+              at.translated(box->viewport()->geometry().topLeft()));
+
+    const struct {
+        const char* what;
+        QString commit;
+        int replaceFrom, replaceLength;
+        QString after;
+        std::size_t caret;
+    } cases[] = {
+        {"a commit", "Ж", 0, 0, "aЖb", 2},
+        {"a replacement of the character before", "ё", -1, 1, "aёb", 2},
+        {"a replacement after the caret", "z", 0, 1, "aёz", 3},
+    };
+    for (const auto& c : cases) {
+        QInputMethodEvent commit;
+        commit.setCommitString(c.commit, c.replaceFrom, c.replaceLength);
+        QApplication::sendEvent(box, &commit);
+        EXPECT_EQ(Text(*box), c.after) << c.what;
+        EXPECT_EQ(box->caret(), c.caret) << c.what;
+        EXPECT_EQ(box->laidOut(0, 0), c.after) << c.what << ": the preedit is gone";
+    }
+
+    hold("one\ntwo three\n");
+    box->setSelection(4, 7);
+    EXPECT_EQ(box->inputMethodQuery(Qt::ImSurroundingText).toString(), "two three");
+    EXPECT_EQ(box->inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+    EXPECT_EQ(box->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 0);
+    EXPECT_EQ(box->inputMethodQuery(Qt::ImCurrentSelection).toString(), "two");
+    EXPECT_TRUE(box->inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+TEST_F(Box, AScreenReaderReadsTheRowsAndWhereTheyAre)
+{
+    box->resize(120, 150);
+    hold("aaa bbb ccc ddd eee fff\nend");
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(box)->textInterface();
+    ASSERT_NE(text, nullptr);
+    const auto [firstStart, firstEnd] = box->rowAt(0);
+    ASSERT_LT(firstEnd, 23u) << "the first line wraps";
+    const struct {
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        int start, end;
+    } cases[] = {
+        {0, QAccessible::LineBoundary, 0, static_cast<int>(firstEnd)},
+        {22, QAccessible::LineBoundary, static_cast<int>(box->rowAt(22).first), 24},  // with its break
+        {25, QAccessible::LineBoundary, 24, 27},
+        {5, QAccessible::WordBoundary, 4, 7},
+        {5, QAccessible::CharBoundary, 5, 6},
+    };
+    for (const auto& c : cases) {
+        int start = -1, end = -1;
+        const QString got = text->textAtOffset(c.offset, c.boundary, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end)) << c.offset << " " << c.boundary;
+        EXPECT_EQ(got, text->text(c.start, c.end));
+    }
+    for (int offset : {0, 2, 5, 25}) {
+        const QRect rect = text->characterRect(offset);
+        EXPECT_GT(rect.width(), 0) << offset;
+        EXPECT_TRUE(box->viewport()->rect().contains(box->viewport()->mapFromGlobal(rect.center()))) << offset;
+        EXPECT_EQ(text->offsetAtPoint(rect.topLeft() + QPoint(1, 1)), offset) << offset;
+    }
+    EXPECT_EQ(text->characterRect(0).top(), text->characterRect(2).top());
+    EXPECT_LT(text->characterRect(0).top(), text->characterRect(25).top());
+    EXPECT_EQ(text->offsetAtPoint(box->viewport()->mapToGlobal(QPoint(-5, -5))), -1);
+}
+
+// ---- Painting ----
+
+// Drawn on the white background: text, antialiased or not.
+bool Dark(QRgb c)
+{
+    return qGray(c) < 200;
+}
+
+int DarkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += Dark(image.pixel(x, y));
+    return dark;
+}
+
+TEST_F(Box, PaintsTheCaretTheSelectionPicturesAndWrappedRows)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 200));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    box->setPalette(palette);
+    const auto shot = [&] { return box->viewport()->grab().toImage(); };
+
+    hold("");
+    QRect caret = box->cursorRect();
+    QImage image = shot();
+    EXPECT_GT(DarkPixels(image, caret), caret.height() / 2) << "the caret";
+    if (QApplication::cursorFlashTime() > 0) {
+        bool blinked = false;
+        for (int i = 0; i < 60 && !blinked; ++i) {
+            QTest::qWait(50);
+            blinked = DarkPixels(shot(), caret) == 0;
+        }
+        EXPECT_TRUE(blinked) << "the caret blinks";
+    }
+    box->clearFocus();
+    image = shot();
+    EXPECT_EQ(DarkPixels(image, caret), 0) << "no caret without the focus";
+    box->setFocus();
+
+    hold("wwww wwww");
+    box->setSelection(0, 4);
+    image = shot();
+    const QRect selected(box->cursorRect(0).topLeft(), box->cursorRect(4).bottomLeft() - QPoint(1, 0));
+    int highlighted = 0;
+    for (int y = selected.top(); y <= selected.bottom(); ++y)
+        for (int x = selected.left(); x <= selected.right(); ++x)
+            highlighted += image.pixel(x, y) == QColor(0, 0, 200).rgb();
+    EXPECT_GT(highlighted, selected.width() * selected.height() / 3) << "the selection";
+    const QRect after(box->cursorRect(5).topLeft(), box->cursorRect(9).bottomLeft());
+    for (int x = after.left(); x < after.right(); ++x)
+        EXPECT_NE(image.pixel(x, after.top() + 1), QColor(0, 0, 200).rgb()) << "unselected at " << x;
+
+    hold(QString::fromUtf16(u"\u0001 ", 2));
+    box->setCaret(2);
+    image = shot();
+    const QRect picture(box->cursorRect(0).topLeft() + QPoint(1, 0), box->cursorRect(1).bottomLeft() - QPoint(1, 0));
+    EXPECT_GT(picture.width(), 2) << "a control character takes room";
+    EXPECT_GT(DarkPixels(image, picture), 3) << "its picture is drawn";
+
+    hold(QString(100, 'w'));
+    box->setCaret(0);
+    image = shot();
+    const auto [start, end] = box->rowAt(0);
+    const QRect second = box->cursorRect(end);
+    ASSERT_GT(second.top(), box->cursorRect(0).top()) << "the line wraps";
+    ASSERT_GE(second.top(), 0);
+    EXPECT_GT(DarkPixels(image, QRect(0, second.top(), image.width(), second.height())), 20)
+        << "the wrapped row is drawn";
+}
+
+}  // namespace
