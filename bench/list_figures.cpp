@@ -177,7 +177,7 @@ QWidget* MouseTarget(QWidget* box)
 
 int RunWindow(const std::string& file, bool withFloor, bool handlerOnly)
 {
-    setenv("HOME", std::filesystem::path(file).parent_path().c_str(), 1);
+    setenv("HOME", std::filesystem::absolute(file).parent_path().c_str(), 1);
     Application->Initialize();
     auto form = std::make_unique<TForm1>(nullptr);
     Form1 = form.get();
@@ -350,6 +350,8 @@ void WriteFile(const std::string& file, const std::string& line, int times)
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        // A run that fails shows its error box and waits: it is ended instead.
+        alarm(300);
         const std::string mode = argv[2];
         if (mode == "floor")
             return RunFloor(argv[3]);
