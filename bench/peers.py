@@ -52,7 +52,7 @@ def mapped(env, pid):
     return out[0] if out else None
 
 
-def settle(pid, since, timeout=600):
+def settle(pid, since, timeout=180):
     """When the process last used CPU, once it has been idle for IDLE seconds."""
     last_cpu, last_change = cpu_seconds(pid), time.monotonic()
     deadline = since + timeout
@@ -64,7 +64,7 @@ def settle(pid, since, timeout=600):
             last_cpu, last_change = cpu, now
         elif now - last_change >= IDLE:
             return last_change - since
-    raise TimeoutError("never settled")
+    raise TimeoutError(f"still busy after {timeout} s")
 
 
 def end(process):

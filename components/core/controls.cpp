@@ -1,6 +1,5 @@
 #include "components/core/controls.h"
 
-#include "components/core/ansi_decoding.h"
 #include "components/core/forms.h"
 #include "components/core/text_encoding.h"
 
@@ -42,8 +41,7 @@ public:
         // The line is given to the box as it stands where it is UTF-8; only
         // another code page's line is decoded into a text of its own.
         std::string decoded;
-        const std::string_view line = components::IsValidUtf8(s) ? std::string_view(s)
-                                                                  : (decoded = components::DecodeAnsiCodePage(s));
+        const std::string_view line = components::AnsiAsUtf8(s, decoded);
         const bool breakFirst = !memo_.endsWithLineBreak();
         if (line.size() > kJoinedLine) {
             // A long line is not copied to put its breaks beside it.

@@ -63,9 +63,19 @@ bool IsValidUtf8(std::string_view text)
 
 std::string AnsiToUtf8(std::string_view ansi)
 {
+    std::string decoded;
+    const std::string_view utf8 = AnsiAsUtf8(ansi, decoded);
+    if (utf8.data() != decoded.data())
+        return std::string(utf8);
+    return decoded;
+}
+
+std::string_view AnsiAsUtf8(std::string_view ansi, std::string& decoded)
+{
     if (IsValidUtf8(ansi))
-        return std::string(ansi);
-    return DecodeAnsiCodePage(ansi);
+        return ansi;
+    decoded = DecodeAnsiCodePage(ansi);
+    return decoded;
 }
 
 AnsiString Utf8ToAnsi(std::string_view utf8)
