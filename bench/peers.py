@@ -3,7 +3,7 @@ FeatherPad, Mousepad and gedit, installed from Debian, each opening the
 benchmark's 1 000 000-line file and the 10 MB line under an X server of its own,
 beside letterfill listing the same file in one click.
 
-    dbus-run-session -- /usr/bin/python3 bench/peers.py [RUNS] [BUILD]
+    dbus-run-session -- /usr/bin/python3 bench/peers.py [RUNS] [BUILD] [NAME...]
 
 Installs packages: run it by hand, never in CI. Time is from the start (for
 letterfill, from the click) until the process has used no CPU for half a
@@ -45,9 +45,9 @@ def peak_mib(pid):
     return 0.0
 
 
-def mapped(env, pid):
-    """The id of a mapped top-level window of the process, if any."""
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", ""], env=env,
+def mapped(env, pid, name=""):
+    """The id of a mapped top-level window of the process (with that name), if any."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", name], env=env,
                          capture_output=True, text=True).stdout.split()
     return out[0] if out else None
 
@@ -92,7 +92,7 @@ def run_letterfill(env, program, path):
     process = subprocess.Popen([program], env={**env, "HOME": home}, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        window = xserver.wait_for(lambda: mapped(env, process.pid), timeout=60, what="letterfill's window")
+        window = xserver.wait_for(lambda: mapped(env, process.pid, "Буквы"), timeout=60, what="letterfill's window")
         settle(process.pid, time.monotonic())
         # The button, at the middle of its place in the window's design.
         subprocess.run(["xdotool", "mousemove", "--window", window, "324", "188"], env=env, check=True)
@@ -112,6 +112,7 @@ def median(values):
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 3
     build = sys.argv[2] if len(sys.argv) > 2 else "build-bench"
+    only = sys.argv[3:]  # names of the contenders to run; all when none
     install()
     folder = tempfile.mkdtemp(prefix="list-peers-")
     server, display = xserver.start_xvfb()
@@ -137,6 +138,8 @@ def main():
             contenders = [("letterfill", lambda p: run_letterfill(env, letterfill, p))]
             contenders += [(name, lambda p, c=command: run_editor(env, c, p)) for name, command in EDITORS.items()]
             for name, run in contenders:
+                if only and name not in only:
+                    continue
                 try:
                     results = [run(path) for _ in range(runs)]
                     print(f"  {name:<11} {median([r[0] for r in results]):8.2f} s  "
