@@ -846,7 +846,14 @@ void ListBox::keyPressEvent(QKeyEvent* e)
         deleteTo(previousPosition(caret_, Mode::SkipWords), EditHistory::Kind::kOther);
     else if (e == K::DeleteEndOfWord)
         deleteTo(nextPosition(caret_, Mode::SkipWords), EditHistory::Kind::kOther);
-    else if (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
+    else if (e == K::DeleteEndOfLine) {
+        // To the line's end, or its break where the caret is there already.
+        const std::size_t end = lineEnd(lineOf(caret_));
+        deleteTo(end > caret_ ? end : nextPosition(caret_, Mode::SkipCharacters), EditHistory::Kind::kOther);
+    } else if (e == K::DeleteCompleteLine) {
+        const std::size_t line = lineOf(caret_);
+        replace(lineStart(line), lineEnd(line), u"");
+    } else if (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
         std::size_t to = caret_ > 0 ? caret_ - 1 : 0;
         const std::u16string_view t = text_.Text();
         if (to > 0 && QChar::isLowSurrogate(t[to]) && QChar::isHighSurrogate(t[to - 1]))

@@ -161,6 +161,8 @@ TEST_F(Box, KeysEditAsATextBoxDoes)
         Key key;
         QString after;
         std::size_t caretAfter;
+        // A key some platforms bind and others not: tested where it is bound.
+        QKeySequence::StandardKey binding = QKeySequence::UnknownKey;
     } cases[] = {
         {"Backspace", "abc", 2, 2, {Qt::Key_Backspace}, "ac", 1},
         {"Backspace at the start", "abc", 0, 0, {Qt::Key_Backspace}, "abc", 0},
@@ -174,9 +176,30 @@ TEST_F(Box, KeysEditAsATextBoxDoes)
         {"Ctrl+Backspace takes the word", "one two", 7, 7, {Qt::Key_Backspace, ctrl}, "one ", 4},
         {"Ctrl+Delete takes the word", "one two", 0, 0, {Qt::Key_Delete, ctrl}, "two", 0},
         {"Enter breaks the line", "ab", 1, 1, {Qt::Key_Return}, "a\nb", 2},
+        {"Shift+Enter breaks the line too", "ab", 1, 1, {Qt::Key_Return, Qt::ShiftModifier}, "a\nb", 2},
+        {"Ctrl+K takes the rest of the line",
+         "ab cd\nef",
+         1,
+         1,
+         {Qt::Key_K, ctrl},
+         "a\nef",
+         1,
+         QKeySequence::DeleteEndOfLine},
+        {"Ctrl+K at the line's end takes its break",
+         "ab\nef",
+         2,
+         2,
+         {Qt::Key_K, ctrl},
+         "abef",
+         2,
+         QKeySequence::DeleteEndOfLine},
+        {"Ctrl+U takes the line", "ab\ncd", 4, 4, {Qt::Key_U, ctrl}, "ab\n", 3, QKeySequence::DeleteCompleteLine},
         {"typing replaces the selection", "abcd", 3, 1, {Qt::Key_X}, "axd", 2},
     };
     for (const auto& c : cases) {
+        if (c.binding != QKeySequence::UnknownKey &&
+            !QKeySequence::keyBindings(c.binding).contains(QKeySequence(c.key.modifiers | c.key.key)))
+            continue;
         hold(c.text);
         box->setSelection(c.anchor, c.caret);
         QTest::keyClick(box, c.key.key, c.key.modifiers);
