@@ -1059,8 +1059,17 @@ void ListBox::dropEvent(QDropEvent* e)
 void ListBox::wheelEvent(QWheelEvent* e)
 {
     const int steps = e->angleDelta().y() / 120;
-    if (steps != 0)
+    if (steps != 0 && (e->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+wheel zooms, as Qt's text boxes do: the box's own font, a point at a time.
+        QFont zoomed = font();
+        if (zoomed.pointSizeF() > 0)
+            zoomed.setPointSizeF(std::max(1.0, zoomed.pointSizeF() + steps));
+        else
+            zoomed.setPixelSize(std::max(1, zoomed.pixelSize() + steps));
+        setFont(zoomed);
+    } else if (steps != 0) {
         scrollRows(-steps * QApplication::wheelScrollLines());
+    }
     e->accept();
 }
 

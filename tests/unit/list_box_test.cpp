@@ -295,6 +295,13 @@ TEST_F(Box, TheWheelScrollsAndTheViewStopsAtTheLastRow)
                      {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(box->viewport(), &down);
     EXPECT_EQ(box->topLine(), bottom);
+
+    const int height = box->cursorRect().height();
+    QWheelEvent zoom(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 240), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->viewport(), &zoom);
+    EXPECT_EQ(box->topLine(), bottom) << "Ctrl+wheel does not scroll";
+    EXPECT_GT(box->cursorRect().height(), height) << "it zooms";
 }
 
 TEST_F(Box, UndoTakesBackTheUsersEditsAndNeverAnAppend)
