@@ -452,22 +452,40 @@ TEST_F(Box, AScreenReaderReadsTheRowsAndWhereTheyAre)
     ASSERT_NE(text, nullptr);
     const auto [firstStart, firstEnd] = box->rowAt(0);
     ASSERT_LT(firstEnd, 23u) << "the first line wraps";
+    enum Ask { kAt, kBefore, kAfter };
+    const int first = static_cast<int>(firstEnd);
+    const int last = static_cast<int>(box->rowAt(22).first);
     const struct {
+        Ask ask;
         int offset;
         QAccessible::TextBoundaryType boundary;
         int start, end;
     } cases[] = {
-        {0, QAccessible::LineBoundary, 0, static_cast<int>(firstEnd)},
-        {22, QAccessible::LineBoundary, static_cast<int>(box->rowAt(22).first), 24},  // with its break
-        {25, QAccessible::LineBoundary, 24, 27},
-        {5, QAccessible::WordBoundary, 4, 7},
-        {5, QAccessible::CharBoundary, 5, 6},
+        {kAt, 0, QAccessible::LineBoundary, 0, first},
+        {kAt, 22, QAccessible::LineBoundary, last, 24},  // with its break
+        {kAt, 25, QAccessible::LineBoundary, 24, 27},
+        {kBefore, 25, QAccessible::LineBoundary, last, 24},
+        {kBefore, 0, QAccessible::LineBoundary, -1, -1},
+        {kAfter, 0, QAccessible::LineBoundary, first, first == last ? 24 : static_cast<int>(box->rowAt(first).second)},
+        {kAfter, 22, QAccessible::LineBoundary, 24, 27},
+        {kAfter, 25, QAccessible::LineBoundary, -1, -1},
+        {kAt, 5, QAccessible::WordBoundary, 4, 7},
+        {kAt, 25, QAccessible::WordBoundary, 24, 27},
+        {kBefore, 25, QAccessible::WordBoundary, 23, 24},
+        {kAfter, 5, QAccessible::WordBoundary, 7, 8},
+        {kAt, 5, QAccessible::CharBoundary, 5, 6},
+        {kBefore, 24, QAccessible::CharBoundary, 23, 24},
+        {kAfter, 23, QAccessible::CharBoundary, 24, 25},
+        {kAt, 3, QAccessible::NoBoundary, 0, 27},
     };
     for (const auto& c : cases) {
-        int start = -1, end = -1;
-        const QString got = text->textAtOffset(c.offset, c.boundary, &start, &end);
-        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end)) << c.offset << " " << c.boundary;
-        EXPECT_EQ(got, text->text(c.start, c.end));
+        int start = -2, end = -2;
+        const QString got = c.ask == kAt ? text->textAtOffset(c.offset, c.boundary, &start, &end)
+            : c.ask == kBefore           ? text->textBeforeOffset(c.offset, c.boundary, &start, &end)
+                                         : text->textAfterOffset(c.offset, c.boundary, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end))
+            << c.ask << " " << c.offset << " " << c.boundary;
+        EXPECT_EQ(got, c.start < 0 ? QString() : text->text(c.start, c.end)) << c.ask << " " << c.offset;
     }
     for (int offset : {0, 2, 5, 25}) {
         const QRect rect = text->characterRect(offset);
