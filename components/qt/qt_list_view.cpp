@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -402,10 +403,14 @@ void ListBox::ensureCaretVisible()
 
     const Row caret = rowOf(caret_);
     const qreal bottom = viewport()->height() - kMargin;
+    // Every line is a row at least as high as the font's: a caret that many
+    // lines down is out of view, with no need to lay out the rows between.
+    const bool far =
+        caret.line > top_.line && static_cast<qreal>(caret.line - top_.line) * QFontMetricsF(font()).height() > bottom;
     qreal y = 0;
     if (caret < top_) {
         top_ = caret;
-    } else if (!rowTop(caret, &y, bottom) || y + rowHeight(caret) > bottom) {
+    } else if (far || !rowTop(caret, &y, bottom) || y + rowHeight(caret) > bottom) {
         // The caret's row at the bottom.
         const qreal room = bottom - kMargin;
         Row t = caret;

@@ -85,6 +85,8 @@ public:
     // The pieces a line is laid out in, and the text a piece's layout shows.
     std::size_t pieceCount(std::size_t line) const { return cutsOf(line).size(); }
     QString laidOut(std::size_t line, std::size_t index) const;
+    // How many pieces have a layout now.
+    std::size_t laidOutPieces() const { return pieces_.size(); }
     // The first line shown, at least partly.
     std::size_t topLine() const { return top_.line; }
 

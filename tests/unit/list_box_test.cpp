@@ -373,6 +373,29 @@ TEST_F(Box, TheClipboardsCarryTheTextAsItIs)
     EXPECT_EQ(Text(*box), "twoone two");
 }
 
+TEST_F(Box, OnlyWhatIsOnScreenIsLaidOut)
+{
+    // The box shows about ten rows.
+    QString lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += QString("line %1\n").arg(i);
+    hold(lines);
+    box->viewport()->repaint();
+    EXPECT_LT(box->laidOutPieces(), 16u) << "a hand-over lays out the rows it shows";
+    box->resize(box->width() + 20, box->height());
+    box->viewport()->repaint();
+    EXPECT_LT(box->laidOutPieces(), 16u) << "so does a new width";
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    box->viewport()->repaint();
+    EXPECT_LT(box->laidOutPieces(), 32u) << "and a move to the start";
+
+    box->append(std::u16string(300000, u'w') + u"\n");
+    QCoreApplication::processEvents();
+    box->viewport()->repaint();
+    EXPECT_LT(box->laidOutPieces(), 60u) << "a long line is laid out only in the pieces shown";
+    EXPECT_GT(box->pieceCount(100000), 70u);
+}
+
 TEST_F(Box, TheContextMenuHasTheUsualEntries)
 {
     hold("one two");
