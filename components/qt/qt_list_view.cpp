@@ -885,6 +885,16 @@ void ListBox::keyPressEvent(QKeyEvent* e)
 
 void ListBox::mousePressEvent(QMouseEvent* e)
 {
+    // A click ends a composition where it stands, as the input method commits it.
+    if (!preedit_.isEmpty()) {
+        QGuiApplication::inputMethod()->commit();
+        if (!preedit_.isEmpty()) {
+            preedit_.clear();
+            preeditFormats_.clear();
+            preeditCursor_ = 0;
+            dropLine(lineOf(caret_));
+        }
+    }
     const std::size_t at = offsetAt(e->position().toPoint());
     if (e->button() == Qt::MiddleButton) {
         if (QApplication::clipboard()->supportsSelection()) {

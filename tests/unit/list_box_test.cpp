@@ -458,6 +458,14 @@ TEST_F(Box, InputMethodsComposeInPlace)
         EXPECT_EQ(box->laidOut(0, 0), c.after) << c.what << ": the preedit is gone";
     }
 
+    {
+        QInputMethodEvent preedit("pq", {});
+        QApplication::sendEvent(box, &preedit);
+    }
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(0).center());
+    EXPECT_EQ(box->laidOut(0, 0), "aёz") << "a click ends the composition";
+    EXPECT_EQ(box->caret(), 0u);
+
     hold("one\ntwo three\n");
     box->setSelection(4, 7);
     EXPECT_EQ(box->inputMethodQuery(Qt::ImSurroundingText).toString(), "two three");
