@@ -26,8 +26,8 @@ namespace components::qt {
 
 namespace {
 
-// The box's separators are not characters, but Qt's layout breaks a row at
-// U+2029 and its kind: they show as U+FFFD, as in any Qt text box.
+// A line feed is the box's break; U+2029, U+FDD0 and U+FDD1, which Qt's text
+// takes for separators of its own, show as U+FFFD, as in Qt's own text boxes.
 constexpr SignRule kSigns(LineBreak::kLf, true);
 
 // The space between the frame and the text, as Qt's own text boxes leave.
@@ -797,7 +797,7 @@ void ListBox::keyPressEvent(QKeyEvent* e)
     if (e == K::Undo)
         undo();
     else if (e == K::Redo || (e->key() == Qt::Key_Y && mods == Qt::ControlModifier))
-        redo();  // Ctrl+Y as well, as on the system the design comes from
+        redo();  // Ctrl+Y as well, as on Windows
     else if (e == K::Cut || (e->key() == Qt::Key_Delete && mods == Qt::ShiftModifier))
         cut();
     else if (e == K::Copy || (e->key() == Qt::Key_Insert && mods == Qt::ControlModifier))
@@ -1228,7 +1228,9 @@ void ListBox::contextMenuEvent(QContextMenuEvent* e)
     add(tr("Delete"), QKeySequence::Delete, selected, [this] { insert(u""); });
     menu.addSeparator();
     add(tr("Select All"), QKeySequence::SelectAll, text_.BoxLength() > 0, [this] { selectAll(); });
-    menu.exec(e->globalPos());
+    // From the keyboard, the menu opens at the caret.
+    menu.exec(e->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(cursorRect().bottomLeft())
+                                                         : e->globalPos());
 }
 
 // ---- Input methods ----
