@@ -12,7 +12,6 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QPointer>
 #include <QString>
 #include <QTextLayout>
 
@@ -20,10 +19,9 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
-
-class QMenu;
 
 namespace components::qt {
 
