@@ -1073,7 +1073,10 @@ void ListBox::dropEvent(QDropEvent* e)
 
 void ListBox::wheelEvent(QWheelEvent* e)
 {
-    const int steps = e->angleDelta().y() / 120;
+    // A fine wheel or a touchpad turns less than a step at a time: the turns add up.
+    wheel_ += e->angleDelta().y();
+    const int steps = wheel_ / 120;
+    wheel_ -= steps * 120;
     if (steps != 0 && (e->modifiers() & Qt::ControlModifier)) {
         // Ctrl+wheel zooms, as Qt's text boxes do: the box's own font, a point at a time.
         QFont zoomed = font();

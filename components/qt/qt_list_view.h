@@ -201,6 +201,7 @@ private:
     QBasicTimer autoScroll_;
     int autoScrollStep_ = 0;
     QPoint lastMouse_;
+    int wheel_ = 0;  // eighths of a degree turned and not yet scrolled
     // The granularity of a drag, and the unit it started on.
     Unit dragUnit_ = Unit::kCharacter;
     std::pair<std::size_t, std::size_t> dragOrigin_;

@@ -296,6 +296,13 @@ TEST_F(Box, TheWheelScrollsAndTheViewStopsAtTheLastRow)
     QApplication::sendEvent(box->viewport(), &down);
     EXPECT_EQ(box->topLine(), bottom);
 
+    for (int i = 0; i < 4; ++i) {
+        QWheelEvent fine(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 30),
+                         Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box->viewport(), &fine);
+    }
+    EXPECT_EQ(box->topLine(), bottom - QApplication::wheelScrollLines()) << "fine turns add up to a step";
+    QApplication::sendEvent(box->viewport(), &down);
     const int height = box->cursorRect().height();
     QWheelEvent zoom(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 240), Qt::NoButton,
                      Qt::ControlModifier, Qt::NoScrollPhase, false);
