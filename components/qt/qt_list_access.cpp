@@ -29,6 +29,36 @@ QString Shown(const ListText& text, std::size_t from, std::size_t to, bool share
     return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
+// A few lines of the list, for Qt's own reckoning of characters, words and
+// sentences, which reads the whole text it is given.
+class Window : public QAccessibleTextInterface {
+public:
+    explicit Window(QString text) : text_(std::move(text)) {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        return text_.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(text_.size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+
+private:
+    QString text_;
+};
+
 class ListBoxAccessible : public QAccessibleWidget,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface {
@@ -72,17 +102,48 @@ public:
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                          int* endOffset) const override
     {
-        if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
-        // A line is a row of the box as wrapped, with its line break.
-        const std::size_t at = Clamped(offset);
-        auto [start, end] = box().rowAt(at);
-        const std::size_t line = box().lineOf(at);
-        if (line + 1 < box().lineCount() && end + 1 == Start(line + 1))
-            ++end;
-        *startOffset = static_cast<int>(start);
-        *endOffset = static_cast<int>(end);
-        return text(*startOffset, *endOffset);
+        if (boundary == QAccessible::LineBoundary)
+            return Row(Clamped(offset), startOffset, endOffset);
+        return Near(offset, boundary, startOffset, endOffset,
+                    [](Window& w, int at, QAccessible::TextBoundaryType b, int* start, int* end) {
+                        return w.textAtOffset(at, b, start, end);
+                    });
+    }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                             int* endOffset) const override
+    {
+        if (boundary == QAccessible::LineBoundary) {
+            int start = 0, end = 0;
+            Row(Clamped(offset), &start, &end);
+            if (start == 0) {
+                *startOffset = *endOffset = -1;
+                return {};
+            }
+            return Row(static_cast<std::size_t>(start - 1), startOffset, endOffset);
+        }
+        return Near(offset, boundary, startOffset, endOffset,
+                    [](Window& w, int at, QAccessible::TextBoundaryType b, int* start, int* end) {
+                        return w.textBeforeOffset(at, b, start, end);
+                    });
+    }
+
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                            int* endOffset) const override
+    {
+        if (boundary == QAccessible::LineBoundary) {
+            int start = 0, end = 0;
+            Row(Clamped(offset), &start, &end);
+            if (end >= characterCount() || end == start) {
+                *startOffset = *endOffset = -1;
+                return {};
+            }
+            return Row(static_cast<std::size_t>(end), startOffset, endOffset);
+        }
+        return Near(offset, boundary, startOffset, endOffset,
+                    [](Window& w, int at, QAccessible::TextBoundaryType b, int* start, int* end) {
+                        return w.textAfterOffset(at, b, start, end);
+                    });
     }
 
     // ---- Caret and selection ----
@@ -170,6 +231,44 @@ public:
 
 private:
     ListBox& box() const { return *static_cast<ListBox*>(widget()); }
+
+    // A line is a row of the box as wrapped, with its line break.
+    QString Row(std::size_t at, int* startOffset, int* endOffset) const
+    {
+        auto [start, end] = box().rowAt(at);
+        const std::size_t line = box().lineOf(at);
+        if (line + 1 < box().lineCount() && end + 1 == Start(line + 1))
+            ++end;
+        *startOffset = static_cast<int>(start);
+        *endOffset = static_cast<int>(end);
+        return text(*startOffset, *endOffset);
+    }
+
+    // Qt's reckoning over the lines around the offset: the line before it, its
+    // own and the one after, at most two pieces either side.
+    template <class Ask>
+    QString Near(int offset, QAccessible::TextBoundaryType boundary, int* startOffset, int* endOffset, Ask ask) const
+    {
+        if (boundary == QAccessible::NoBoundary) {
+            *startOffset = 0;
+            *endOffset = characterCount();
+            return text(0, characterCount());
+        }
+        const std::size_t at = Clamped(offset);
+        const std::size_t line = box().lineOf(at);
+        const std::size_t reach = 2 * ListBox::kPiece;
+        std::size_t from = Start(line > 0 ? line - 1 : 0);
+        std::size_t to = line + 2 < box().lineCount() ? Start(line + 2) : box().text().BoxLength();
+        from = std::max(from, at > reach ? at - reach : 0);
+        to = std::min(to, at + reach);
+        Window window(text(static_cast<int>(from), static_cast<int>(to)));
+        const QString found = ask(window, static_cast<int>(at - from), boundary, startOffset, endOffset);
+        if (*startOffset >= 0 && *endOffset >= 0) {
+            *startOffset += static_cast<int>(from);
+            *endOffset += static_cast<int>(from);
+        }
+        return found;
+    }
     std::size_t Clamped(int offset) const
     {
         return std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), box().text().BoxLength());

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -25,8 +26,8 @@ namespace components::qt {
 
 namespace {
 
-// The box's separators are not characters, but Qt's layout breaks a row at
-// U+2029 and its kind: they show as U+FFFD, as in any Qt text box.
+// A line feed is the box's break; U+2029, U+FDD0 and U+FDD1, which Qt's text
+// takes for separators of its own, show as U+FFFD, as in Qt's own text boxes.
 constexpr SignRule kSigns(LineBreak::kLf, true);
 
 // The space between the frame and the text, as Qt's own text boxes leave.
@@ -402,10 +403,14 @@ void ListBox::ensureCaretVisible()
 
     const Row caret = rowOf(caret_);
     const qreal bottom = viewport()->height() - kMargin;
+    // Every line is a row at least as high as the font's: a caret that many
+    // lines down is out of view, with no need to lay out the rows between.
+    const bool far =
+        caret.line > top_.line && static_cast<qreal>(caret.line - top_.line) * QFontMetricsF(font()).height() > bottom;
     qreal y = 0;
     if (caret < top_) {
         top_ = caret;
-    } else if (!rowTop(caret, &y, bottom) || y + rowHeight(caret) > bottom) {
+    } else if (far || !rowTop(caret, &y, bottom) || y + rowHeight(caret) > bottom) {
         // The caret's row at the bottom.
         const qreal room = bottom - kMargin;
         Row t = caret;
@@ -792,7 +797,7 @@ void ListBox::keyPressEvent(QKeyEvent* e)
     if (e == K::Undo)
         undo();
     else if (e == K::Redo || (e->key() == Qt::Key_Y && mods == Qt::ControlModifier))
-        redo();  // Ctrl+Y as well, as on the system the design comes from
+        redo();  // Ctrl+Y as well, as on Windows
     else if (e == K::Cut || (e->key() == Qt::Key_Delete && mods == Qt::ShiftModifier))
         cut();
     else if (e == K::Copy || (e->key() == Qt::Key_Insert && mods == Qt::ControlModifier))
@@ -846,7 +851,14 @@ void ListBox::keyPressEvent(QKeyEvent* e)
         deleteTo(previousPosition(caret_, Mode::SkipWords), EditHistory::Kind::kOther);
     else if (e == K::DeleteEndOfWord)
         deleteTo(nextPosition(caret_, Mode::SkipWords), EditHistory::Kind::kOther);
-    else if (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
+    else if (e == K::DeleteEndOfLine) {
+        // To the line's end, or its break where the caret is there already.
+        const std::size_t end = lineEnd(lineOf(caret_));
+        deleteTo(end > caret_ ? end : nextPosition(caret_, Mode::SkipCharacters), EditHistory::Kind::kOther);
+    } else if (e == K::DeleteCompleteLine) {
+        const std::size_t line = lineOf(caret_);
+        replace(lineStart(line), lineEnd(line), u"");
+    } else if (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
         std::size_t to = caret_ > 0 ? caret_ - 1 : 0;
         const std::u16string_view t = text_.Text();
         if (to > 0 && QChar::isLowSurrogate(t[to]) && QChar::isHighSurrogate(t[to - 1]))
@@ -873,6 +885,16 @@ void ListBox::keyPressEvent(QKeyEvent* e)
 
 void ListBox::mousePressEvent(QMouseEvent* e)
 {
+    // A click ends a composition where it stands, as the input method commits it.
+    if (!preedit_.isEmpty()) {
+        QGuiApplication::inputMethod()->commit();
+        if (!preedit_.isEmpty()) {
+            preedit_.clear();
+            preeditFormats_.clear();
+            preeditCursor_ = 0;
+            dropLine(lineOf(caret_));
+        }
+    }
     const std::size_t at = offsetAt(e->position().toPoint());
     if (e->button() == Qt::MiddleButton) {
         if (QApplication::clipboard()->supportsSelection()) {
@@ -1051,9 +1073,21 @@ void ListBox::dropEvent(QDropEvent* e)
 
 void ListBox::wheelEvent(QWheelEvent* e)
 {
-    const int steps = e->angleDelta().y() / 120;
-    if (steps != 0)
+    // A fine wheel or a touchpad turns less than a step at a time: the turns add up.
+    wheel_ += e->angleDelta().y();
+    const int steps = wheel_ / 120;
+    wheel_ -= steps * 120;
+    if (steps != 0 && (e->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+wheel zooms, as Qt's text boxes do: the box's own font, a point at a time.
+        QFont zoomed = font();
+        if (zoomed.pointSizeF() > 0)
+            zoomed.setPointSizeF(std::max(1.0, zoomed.pointSizeF() + steps));
+        else
+            zoomed.setPixelSize(std::max(1, zoomed.pixelSize() + steps));
+        setFont(zoomed);
+    } else if (steps != 0) {
         scrollRows(-steps * QApplication::wheelScrollLines());
+    }
     e->accept();
 }
 
@@ -1197,7 +1231,9 @@ void ListBox::contextMenuEvent(QContextMenuEvent* e)
     add(tr("Delete"), QKeySequence::Delete, selected, [this] { insert(u""); });
     menu.addSeparator();
     add(tr("Select All"), QKeySequence::SelectAll, text_.BoxLength() > 0, [this] { selectAll(); });
-    menu.exec(e->globalPos());
+    // From the keyboard, the menu opens at the caret.
+    menu.exec(e->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(cursorRect().bottomLeft())
+                                                         : e->globalPos());
 }
 
 // ---- Input methods ----

@@ -12,7 +12,6 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QPointer>
 #include <QString>
 #include <QTextLayout>
 
@@ -20,10 +19,9 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
-
-class QMenu;
 
 namespace components::qt {
 
@@ -85,6 +83,8 @@ public:
     // The pieces a line is laid out in, and the text a piece's layout shows.
     std::size_t pieceCount(std::size_t line) const { return cutsOf(line).size(); }
     QString laidOut(std::size_t line, std::size_t index) const;
+    // How many pieces have a layout now.
+    std::size_t laidOutPieces() const { return pieces_.size(); }
     // The first line shown, at least partly.
     std::size_t topLine() const { return top_.line; }
 
@@ -201,6 +201,7 @@ private:
     QBasicTimer autoScroll_;
     int autoScrollStep_ = 0;
     QPoint lastMouse_;
+    int wheel_ = 0;  // eighths of a degree turned and not yet scrolled
     // The granularity of a drag, and the unit it started on.
     Unit dragUnit_ = Unit::kCharacter;
     std::pair<std::size_t, std::size_t> dragOrigin_;

@@ -1,5 +1,6 @@
 """symbolfill as a user drives it: X input in, the accessibility bus out."""
 
+import subprocess
 import sys
 import unittest
 
@@ -61,6 +62,42 @@ class SymbolsWindow(ProgramTestCase):
         wait_for(lambda: self.program.text(self.memo) == "один\n\nthree\n\n5\n" * 2,
                  what="a second batch")
         self.assertEqual([self.program.text(e) for e in self.edits], texts)
+
+    def test_undo_takes_back_what_was_typed_and_never_a_clicks_lines(self):
+        self.desktop.key("a", "b")
+        wait_for(lambda: self.program.text(self.memo) == "ab", what="the typed letters")
+        self.program.set_text(self.edit1, "x")
+        self.program.click(self.button)
+        batch = "\nx\n\n\n\n\n"
+        wait_for(lambda: self.program.text(self.memo) == "ab" + batch, what="the lines")
+        x, y, w, h = self.program.extents(self.memo)
+        self.desktop.click_at(x + w - 10, y + h - 10)  # back into the list
+        wait_for(lambda: self.program.is_focused(self.memo), what="the list to hold the focus")
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: self.program.text(self.memo) == batch, what="the typing undone")
+        self.desktop.key("ctrl+z", "c")  # nothing more to undo: the lines stay, and c goes where ab was
+        wait_for(lambda: self.program.text(self.memo) == "c" + batch, what="the lines kept")
+
+    def test_the_primary_selection_and_a_middle_click(self):
+        self.desktop.key("o", "n", "e", "space", "t", "w", "o")
+        wait_for(lambda: self.program.text(self.memo) == "one two", what="the typed words")
+        text = self.memo.queryText()
+
+        def place(offset, left=False):
+            """A point on the character (or on its left edge, which puts the caret before it)."""
+            e = text.getCharacterExtents(offset, self.program.atspi.DESKTOP_COORDS)
+            return str(e[0] + (1 if left else e[2] // 2)), str(e[1] + e[3] // 2)
+
+        subprocess.run(["xdotool", "mousemove", *place(5), "click", "--repeat", "2", "--delay", "80", "1"],
+                       check=True, timeout=60)
+
+        def primary():
+            out = subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True, timeout=30)
+            return out.stdout.decode("utf-8", "replace")
+
+        self.assertEqual(settled(primary, "two"), "two")
+        subprocess.run(["xdotool", "mousemove", *place(0, left=True), "click", "2"], check=True, timeout=60)
+        wait_for(lambda: self.program.text(self.memo) == "twoone two", what="the selection pasted")
 
     def test_alt_f4_ends_the_program(self):
         self.desktop.key("alt+F4")

@@ -161,6 +161,8 @@ TEST_F(Box, KeysEditAsATextBoxDoes)
         Key key;
         QString after;
         std::size_t caretAfter;
+        // A key some platforms bind and others not: tested where it is bound.
+        QKeySequence::StandardKey binding = QKeySequence::UnknownKey;
     } cases[] = {
         {"Backspace", "abc", 2, 2, {Qt::Key_Backspace}, "ac", 1},
         {"Backspace at the start", "abc", 0, 0, {Qt::Key_Backspace}, "abc", 0},
@@ -174,9 +176,30 @@ TEST_F(Box, KeysEditAsATextBoxDoes)
         {"Ctrl+Backspace takes the word", "one two", 7, 7, {Qt::Key_Backspace, ctrl}, "one ", 4},
         {"Ctrl+Delete takes the word", "one two", 0, 0, {Qt::Key_Delete, ctrl}, "two", 0},
         {"Enter breaks the line", "ab", 1, 1, {Qt::Key_Return}, "a\nb", 2},
+        {"Shift+Enter breaks the line too", "ab", 1, 1, {Qt::Key_Return, Qt::ShiftModifier}, "a\nb", 2},
+        {"Ctrl+K takes the rest of the line",
+         "ab cd\nef",
+         1,
+         1,
+         {Qt::Key_K, ctrl},
+         "a\nef",
+         1,
+         QKeySequence::DeleteEndOfLine},
+        {"Ctrl+K at the line's end takes its break",
+         "ab\nef",
+         2,
+         2,
+         {Qt::Key_K, ctrl},
+         "abef",
+         2,
+         QKeySequence::DeleteEndOfLine},
+        {"Ctrl+U takes the line", "ab\ncd", 4, 4, {Qt::Key_U, ctrl}, "ab\n", 3, QKeySequence::DeleteCompleteLine},
         {"typing replaces the selection", "abcd", 3, 1, {Qt::Key_X}, "axd", 2},
     };
     for (const auto& c : cases) {
+        if (c.binding != QKeySequence::UnknownKey &&
+            !QKeySequence::keyBindings(c.binding).contains(QKeySequence(c.key.modifiers | c.key.key)))
+            continue;
         hold(c.text);
         box->setSelection(c.anchor, c.caret);
         QTest::keyClick(box, c.key.key, c.key.modifiers);
@@ -272,6 +295,20 @@ TEST_F(Box, TheWheelScrollsAndTheViewStopsAtTheLastRow)
                      {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(box->viewport(), &down);
     EXPECT_EQ(box->topLine(), bottom);
+
+    for (int i = 0; i < 4; ++i) {
+        QWheelEvent fine(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 30),
+                         Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box->viewport(), &fine);
+    }
+    EXPECT_EQ(box->topLine(), bottom - QApplication::wheelScrollLines()) << "fine turns add up to a step";
+    QApplication::sendEvent(box->viewport(), &down);
+    const int height = box->cursorRect().height();
+    QWheelEvent zoom(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 240), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->viewport(), &zoom);
+    EXPECT_EQ(box->topLine(), bottom) << "Ctrl+wheel does not scroll";
+    EXPECT_GT(box->cursorRect().height(), height) << "it zooms";
 }
 
 TEST_F(Box, UndoTakesBackTheUsersEditsAndNeverAnAppend)
@@ -343,6 +380,29 @@ TEST_F(Box, TheClipboardsCarryTheTextAsItIs)
     EXPECT_EQ(Text(*box), "twoone two");
 }
 
+TEST_F(Box, OnlyWhatIsOnScreenIsLaidOut)
+{
+    // The box shows about ten rows.
+    QString lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += QString("line %1\n").arg(i);
+    hold(lines);
+    box->viewport()->repaint();
+    EXPECT_LT(box->laidOutPieces(), 16u) << "a hand-over lays out the rows it shows";
+    box->resize(box->width() + 20, box->height());
+    box->viewport()->repaint();
+    EXPECT_LT(box->laidOutPieces(), 16u) << "so does a new width";
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    box->viewport()->repaint();
+    EXPECT_LT(box->laidOutPieces(), 32u) << "and a move to the start";
+
+    box->append(std::u16string(300000, u'w') + u"\n");
+    QCoreApplication::processEvents();
+    box->viewport()->repaint();
+    EXPECT_LT(box->laidOutPieces(), 60u) << "a long line is laid out only in the pieces shown";
+    EXPECT_GT(box->pieceCount(100000), 70u);
+}
+
 TEST_F(Box, TheContextMenuHasTheUsualEntries)
 {
     hold("one two");
@@ -405,6 +465,14 @@ TEST_F(Box, InputMethodsComposeInPlace)
         EXPECT_EQ(box->laidOut(0, 0), c.after) << c.what << ": the preedit is gone";
     }
 
+    {
+        QInputMethodEvent preedit("pq", {});
+        QApplication::sendEvent(box, &preedit);
+    }
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(0).center());
+    EXPECT_EQ(box->laidOut(0, 0), "aёz") << "a click ends the composition";
+    EXPECT_EQ(box->caret(), 0u);
+
     hold("one\ntwo three\n");
     box->setSelection(4, 7);
     EXPECT_EQ(box->inputMethodQuery(Qt::ImSurroundingText).toString(), "two three");
@@ -422,22 +490,40 @@ TEST_F(Box, AScreenReaderReadsTheRowsAndWhereTheyAre)
     ASSERT_NE(text, nullptr);
     const auto [firstStart, firstEnd] = box->rowAt(0);
     ASSERT_LT(firstEnd, 23u) << "the first line wraps";
+    enum Ask { kAt, kBefore, kAfter };
+    const int first = static_cast<int>(firstEnd);
+    const int last = static_cast<int>(box->rowAt(22).first);
     const struct {
+        Ask ask;
         int offset;
         QAccessible::TextBoundaryType boundary;
         int start, end;
     } cases[] = {
-        {0, QAccessible::LineBoundary, 0, static_cast<int>(firstEnd)},
-        {22, QAccessible::LineBoundary, static_cast<int>(box->rowAt(22).first), 24},  // with its break
-        {25, QAccessible::LineBoundary, 24, 27},
-        {5, QAccessible::WordBoundary, 4, 7},
-        {5, QAccessible::CharBoundary, 5, 6},
+        {kAt, 0, QAccessible::LineBoundary, 0, first},
+        {kAt, 22, QAccessible::LineBoundary, last, 24},  // with its break
+        {kAt, 25, QAccessible::LineBoundary, 24, 27},
+        {kBefore, 25, QAccessible::LineBoundary, last, 24},
+        {kBefore, 0, QAccessible::LineBoundary, -1, -1},
+        {kAfter, 0, QAccessible::LineBoundary, first, first == last ? 24 : static_cast<int>(box->rowAt(first).second)},
+        {kAfter, 22, QAccessible::LineBoundary, 24, 27},
+        {kAfter, 25, QAccessible::LineBoundary, -1, -1},
+        {kAt, 5, QAccessible::WordBoundary, 4, 7},
+        {kAt, 25, QAccessible::WordBoundary, 24, 27},
+        {kBefore, 25, QAccessible::WordBoundary, 23, 24},
+        {kAfter, 5, QAccessible::WordBoundary, 7, 8},
+        {kAt, 5, QAccessible::CharBoundary, 5, 6},
+        {kBefore, 24, QAccessible::CharBoundary, 23, 24},
+        {kAfter, 23, QAccessible::CharBoundary, 24, 25},
+        {kAt, 3, QAccessible::NoBoundary, 0, 27},
     };
     for (const auto& c : cases) {
-        int start = -1, end = -1;
-        const QString got = text->textAtOffset(c.offset, c.boundary, &start, &end);
-        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end)) << c.offset << " " << c.boundary;
-        EXPECT_EQ(got, text->text(c.start, c.end));
+        int start = -2, end = -2;
+        const QString got = c.ask == kAt ? text->textAtOffset(c.offset, c.boundary, &start, &end)
+            : c.ask == kBefore           ? text->textBeforeOffset(c.offset, c.boundary, &start, &end)
+                                         : text->textAfterOffset(c.offset, c.boundary, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end))
+            << c.ask << " " << c.offset << " " << c.boundary;
+        EXPECT_EQ(got, c.start < 0 ? QString() : text->text(c.start, c.end)) << c.ask << " " << c.offset;
     }
     for (int offset : {0, 2, 5, 25}) {
         const QRect rect = text->characterRect(offset);
