@@ -31,17 +31,17 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DFILL_TESTS=OFF -DFILL_BENCH=OFF "${cross[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" >&2
+cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
 if [ ${#cross[@]} -gt 0 ]; then
   # The host's dpkg-shlibdeps knows nothing of arm64 libraries: the root's reads
   # the programs, installed into a copy of the root, as CPack has the host's do.
   copy=$(mktemp -d)
   trap 'rmdir "$copy"' EXIT
   depends=$(scripts/arm64-root.sh with "$copy" -- sh -ec '
-    cmake --install "$1" --prefix "$2/tmp/stage/usr" >/dev/null
-    mkdir "$2/tmp/stage/debian"
+    cmake --install "$1" --prefix "$2/tmp/stage/debian/fillprograms/usr" >/dev/null
+    mkdir "$2/tmp/stage/debian/fillprograms/DEBIAN"
     touch "$2/tmp/stage/debian/control"
-    chroot "$2" sh -ec "cd /tmp/stage && dpkg-shlibdeps -O usr/bin/*"' shlibs "$dir" "$copy" |
+    chroot "$2" sh -ec "cd /tmp/stage && dpkg-shlibdeps -O debian/fillprograms/usr/bin/*"' shlibs "$dir" "$copy" |
     sed -n 's/^shlibs:Depends=//p')
   [ -n "$depends" ] || { echo "build-deb.sh: dpkg-shlibdeps in the arm64 root gave no Depends" >&2; exit 1; }
   cmake -S . -B "$dir" -DFILL_DEB_DEPENDS="$depends" >/dev/null
