@@ -3,7 +3,7 @@
 # this tree, one from a copy of it elsewhere, in other time zones, under other
 # umasks and at other times. What differs is shown (diffoscope where installed).
 # No package holds the path of a source or build folder.
-#   test_reproducible.sh deb            the .deb of scripts/build-deb.sh
+#   test_reproducible.sh deb [ARCH]     the .deb of scripts/build-deb.sh [--arch ARCH]
 #   test_reproducible.sh windows ARCH   the plain cross-build's .exe, zip and installer
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,7 +30,7 @@ git ls-files -z --cached --others --exclude-standard | tar --null -T - -c | tar 
 build() {
   local src=$1 b=$2
   if [ "$kind" = deb ]; then
-    "$src/scripts/build-deb.sh" "$b" >/dev/null
+    "$src/scripts/build-deb.sh" ${arch:+--arch "$arch"} "$b" >/dev/null
     (cd "$b" && ls *.deb)
   else
     (cmake -S "$src" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-mingw-$arch.cmake" &&
