@@ -1,13 +1,13 @@
-"""The Debian package as a user gets it: test_package.py FILE.deb [ROOT]
+"""The Debian package as a user gets it: test_package.py FILE.deb [FOLDER]
 
 Checks the package's metadata and contents, then, as root, installs it with apt,
 finds the programs in the menu, starts each from its installed desktop entry under
 Xvfb, removes and purges the package, and checks that nothing of it is left. Run it inside dbus-run-session
 with Debian's python3 (the accessibility bus reads the windows back).
 
-With ROOT, the package is for the system in that folder (an arm64 one, whose
+With FOLDER, the package is for the system in that folder (an arm64 one, whose
 programs run under emulation): a fresh copy of it, entered by chroot in a private
-mount namespace (scripts/arm64-root.sh with ROOT -- ...), into which apt installs
+mount namespace (scripts/arm64-root.sh with FOLDER -- ...), into which apt installs
 the package; its programs are started there and draw into this system's X server.
 """
 
@@ -36,17 +36,17 @@ PROGRAMS = {"symbolfill": "Символы", "letterfill": "Буквы", "randomf
 ICON_SIZES = (32, 64, 128, 256)
 APPSTREAM_ID = "example.c_seed_aad43d03.{}"
 DEB = None  # set from the command line
-ROOT = None  # the system the package is installed into, where it is not this one
+INSTALL_ROOT = None  # the system the package is installed into, where it is not this one
 
 
 def inside(path):
     """The path, on this system, of a path on the system the package is installed into."""
-    return os.path.join(ROOT, path.lstrip("/")) if ROOT else path
+    return os.path.join(INSTALL_ROOT, path.lstrip("/")) if INSTALL_ROOT else path
 
 
 def on_target(*argv):
     """A command run on the system the package is installed into, as for run()."""
-    return ("chroot", ROOT, *argv) if ROOT else argv
+    return ("chroot", INSTALL_ROOT, *argv) if INSTALL_ROOT else argv
 
 
 def run(*argv, **kwargs):
@@ -190,7 +190,7 @@ class ScreenshotsInMetadata(unittest.TestCase):
     """With FILL_SCREENSHOT_BASE_URL set, each metainfo points at the README's screenshot there."""
 
     def setUp(self):
-        if ROOT:
+        if INSTALL_ROOT:
             self.skipTest("the metadata's build is the same for every architecture")
 
     def test_screenshot_urls_reach_the_readme_pictures(self):
@@ -264,7 +264,7 @@ class InstallStartRemove(unittest.TestCase):
     """apt-get install ./FILE.deb, the programs from the menu, apt-get remove and purge."""
 
     def setUp(self):
-        if ROOT:
+        if INSTALL_ROOT:
             self.skipTest("a root given: InstallInRoot installs into it")
 
     def apt(self, *argv):
@@ -343,10 +343,10 @@ class InstallStartRemove(unittest.TestCase):
 
 
 class InstallInRoot(unittest.TestCase):
-    """With ROOT: apt-get install ./FILE.deb into the fresh root, and its programs started there."""
+    """With a folder: apt-get install ./FILE.deb into the fresh root, and its programs started there."""
 
     def setUp(self):
-        if not ROOT:
+        if not INSTALL_ROOT:
             self.skipTest("no root given: InstallStartRemove installs into this system")
 
     def test_install_and_start(self):
@@ -390,9 +390,9 @@ def start_from_menu(test, desktop):
                         program.click(buttons[0])
                         box = harness.wait_for(lambda: next((w for w in program.windows() if w.name == name), None),
                                                what="the error box")
-                        test.assertIn("File not found.", [c.name for c in program.controls(box)])
-                        harness.wait_for(lambda: program.is_active(name), what="the box to be active")
-                        desktop.key("Return")  # OK holds the box's focus
+                        controls = program.controls(box)
+                        test.assertIn("File not found.", [c.name for c in controls])
+                        program.click(next(c for c in controls if c.getRoleName() == "push button"))
                         harness.wait_for(lambda: [w.name for w in program.windows()] == [caption],
                                          what="the box to close")
                     test.assertIsNone(program.process.poll(), "letterfill ended")
@@ -404,5 +404,5 @@ def start_from_menu(test, desktop):
 if __name__ == "__main__":
     DEB = sys.argv.pop(1)
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        ROOT = os.path.abspath(sys.argv.pop(1))
+        INSTALL_ROOT = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
