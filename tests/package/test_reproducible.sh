@@ -39,10 +39,20 @@ build() {
   fi
 }
 
+# A cross-build's second build finds the same root by another path: where the
+# root lies leaves no trace either.
+cache=$(realpath -m "${XDG_CACHE_HOME:-$HOME/.cache}")
+second_cache=$cache
+if [ "$kind" = deb ] && [ -n "$arch" ]; then
+  mkdir -p "$cache/fillprograms" "$elsewhere/cache"
+  ln -s "$cache/fillprograms" "$elsewhere/cache/fillprograms"
+  second_cache=$elsewhere/cache
+fi
+
 first="$work/first"
 second="$elsewhere/source/build-other"
 files=$( (umask 022; TZ=UTC build "$root" "$first") 2>"$work/first.log" ) || { tail -n 30 "$work/first.log"; exit 1; }
-(umask 077; TZ=Pacific/Kiritimati build "$elsewhere/source" "$second") >/dev/null 2>"$work/second.log" || { tail -n 30 "$work/second.log"; exit 1; }
+(umask 077; export XDG_CACHE_HOME=$second_cache; TZ=Pacific/Kiritimati build "$elsewhere/source" "$second") >/dev/null 2>"$work/second.log" || { tail -n 30 "$work/second.log"; exit 1; }
 
 status=0
 for f in $files; do
@@ -67,8 +77,8 @@ for f in $files; do
     *.zip) (cd "$unpacked" && python3 -m zipfile -e "$first/$f" "${f%.zip}") ;;
   esac
 done
-leaks=$( { grep -rlaF -e "$root" -e "$elsewhere" "$unpacked" || true
-           for f in $files; do strings -a "$first/$f" | grep -qF -e "$root" -e "$elsewhere" && echo "$f"; done || true; } )
+leaks=$( { grep -rlaF -e "$root" -e "$elsewhere" -e "$cache" "$unpacked" || true
+           for f in $files; do strings -a "$first/$f" | grep -qF -e "$root" -e "$elsewhere" -e "$cache" && echo "$f"; done || true; } )
 if [ -n "$leaks" ]; then
   echo "a build path is written into: $leaks"; status=1
 fi
