@@ -74,24 +74,24 @@ make_root() {
   local theirs
   theirs=$(qt_version "$root/var/lib/dpkg")
   if [ "$theirs" != "$host" ]; then
-    echo "The host's Qt tools are $host but the arm64 root's Qt is $theirs; install the host's qt6-base-dev-tools $theirs (or make both the same) and run again." >&2
+    echo "The arm64 root's Qt is $theirs, which the sources offer, but the host's Qt tools are $host: install Qt $theirs on the host (qt6-base-dev-tools) and run again." >&2
     exit 1
   fi
   echo "$root"
 }
 
 with_root() {  # with_root DIR -- CMD...
-  local dir=$1
+  local dir=$1 root layers
   shift
   [ "${1:-}" = -- ] && shift
-  local root
   root=$(make_root)
-  # DIR's copy, /tmp's tmpfs and the overlay's layers end with the namespace.
-  FILL_LOWER=$root FILL_DIR=$dir in_namespace sh -ec '
-    layers=$(mktemp -d)
-    mount -t tmpfs tmpfs "$layers"
-    mkdir "$layers/upper" "$layers/work"
-    mount -t overlay overlay -o "lowerdir=$FILL_LOWER,upperdir=$layers/upper,workdir=$layers/work" "$FILL_DIR"
+  # The overlay's layers, DIR's copy and /tmp's tmpfs end with the namespace.
+  layers=$(mktemp -d)
+  trap "rmdir '$layers'" EXIT
+  FILL_LOWER=$root FILL_LAYERS=$layers FILL_DIR=$dir in_namespace sh -ec '
+    mount -t tmpfs tmpfs "$FILL_LAYERS"
+    mkdir "$FILL_LAYERS/upper" "$FILL_LAYERS/work"
+    mount -t overlay overlay -o "lowerdir=$FILL_LOWER,upperdir=$FILL_LAYERS/upper,workdir=$FILL_LAYERS/work" "$FILL_DIR"
     mount -t proc proc "$FILL_DIR/proc"
     mount --rbind /sys "$FILL_DIR/sys"
     mount --rbind /dev "$FILL_DIR/dev"
