@@ -54,8 +54,10 @@ make_root() {
   host=$(qt_version)
   exec 9>"$cache/arm64-root.lock"
   flock 9
-  # A root with another Qt than the host's tools is made again, once: the sources may have moved on.
-  if [ -e "$dir/complete" ] && [ "$(qt_version "$root/var/lib/dpkg")" != "$host" ]; then
+  # A root with another Qt than the host's tools is made again, once for each Qt
+  # of the host's (its stamp names the host's it was made for): the sources may have moved on.
+  if [ -e "$dir/complete" ] && [ "$(qt_version "$root/var/lib/dpkg")" != "$host" ] &&
+     [ "$(cat "$dir/complete")" != "$host" ]; then
     echo "arm64 root: its Qt $(qt_version "$root/var/lib/dpkg") is not the host's $host; making it again" >&2
     rm -f "$dir/complete"
   fi
@@ -68,7 +70,7 @@ make_root() {
     local include
     include=$(IFS=,; echo "${packages[*]}")
     in_namespace mmdebstrap --quiet --arch=arm64 --variant=apt --include="$include" "$suite" "$root" "${mapfile_sources[@]}" >&2
-    touch "$dir/complete"
+    echo "$host" >"$dir/complete"
   fi
   flock -u 9
   local theirs
