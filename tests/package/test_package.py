@@ -348,6 +348,8 @@ class InstallInRoot(unittest.TestCase):
     def setUp(self):
         if not INSTALL_ROOT:
             self.skipTest("no root given: InstallStartRemove installs into this system")
+        # The copy's mounts, and what the test mounts there, end with its private namespace.
+        self.assertTrue(os.path.ismount(INSTALL_ROOT), "not a copy of a root: run through scripts/arm64-root.sh with")
 
     def test_install_and_start(self):
         # The root sees this system's /tmp: the X server's, the buses' and the test's files.
