@@ -83,13 +83,13 @@ make_root() {
 }
 
 with_root() {  # with_root DIR -- CMD...
-  local dir=$1 root layers
+  local dir=$1 root
   shift
   [ "${1:-}" = -- ] && shift
   root=$(make_root)
   # The overlay's layers, DIR's copy and /tmp's tmpfs end with the namespace.
-  layers=$(mktemp -d)
-  trap "rmdir '$layers'" EXIT
+  layers=$(mktemp -d)  # global: the trap runs after the function has returned
+  trap 'rmdir "$layers"' EXIT
   FILL_LOWER=$root FILL_LAYERS=$layers FILL_DIR=$dir in_namespace sh -ec '
     mount -t tmpfs tmpfs "$FILL_LAYERS"
     mkdir "$FILL_LAYERS/upper" "$FILL_LAYERS/work"
