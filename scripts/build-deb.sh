@@ -25,7 +25,8 @@ if [ "$arch" != "$native" ]; then
   # dpkg-buildflags gives the target's flags (arm64's branch protection among them).
   export CC=aarch64-linux-gnu-gcc CXX=aarch64-linux-gnu-g++
   eval "$(dpkg-architecture -a"$arch" -s)"
-  cross=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake" -DCMAKE_SYSROOT="$root")
+  # Configured afresh: a root made again may lie elsewhere, and the cache would keep the old one's paths.
+  cross=(--fresh -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake" -DCMAKE_SYSROOT="$root")
 fi
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"

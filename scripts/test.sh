@@ -37,8 +37,9 @@ tests/package/test_reproducible.sh deb || status=1
 arm64_deb=$(scripts/build-deb.sh --arch arm64)
 tests/package/test_reproducible.sh deb arm64 || status=1
 arm64_root=$(scripts/arm64-root.sh | tail -n 1)
-scripts/build.sh build-arm64 -DFILL_TESTS=ON -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake" \
-  -DCMAKE_SYSROOT="$arm64_root"
+# Configured afresh, as build-deb.sh does: the root may have been made again elsewhere.
+scripts/build.sh build-arm64 --fresh -DFILL_TESTS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake" -DCMAKE_SYSROOT="$arm64_root"
 ctest --test-dir build-arm64 --no-tests=error --output-on-failure -j "$jobs" -LE 'blackbox|wine' || status=1
 arm64_copy=$(mktemp -d)
 scripts/arm64-root.sh with "$arm64_copy" -- dbus-run-session -- /usr/bin/python3 tests/package/test_package.py \
