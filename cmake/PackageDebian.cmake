@@ -25,8 +25,19 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# The libraries the binaries link decide the dependencies.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the binaries link decide the dependencies. The host's
+# dpkg-shlibdeps reads only its own architecture's: a cross-build is given the
+# target's (scripts/build-deb.sh has the target's dpkg-shlibdeps compute them),
+# and dpkg names the target's architecture, where CPack would take the host's.
+if(CMAKE_CROSSCOMPILING)
+  set(FILL_DEB_DEPENDS "" CACHE STRING "Depends of the cross-built package, from the target's dpkg-shlibdeps")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${FILL_DEB_DEPENDS}")
+  execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 # The classic 8-point face, without which a scalable one takes over; and Qt's
 # Wayland platform, without which a Wayland desktop runs the programs through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, qt6-wayland")

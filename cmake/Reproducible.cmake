@@ -66,6 +66,13 @@ else()
 endif()
 
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.;-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
+# A cross-build's headers come from its root, wherever that lies: named as on
+# the target, as a native build there names them. Both the root's path and the
+# one without links, by which find_package names what it finds there.
+if(CMAKE_SYSROOT)
+  file(REAL_PATH ${CMAKE_SYSROOT} fill_real_sysroot)
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SYSROOT}=;-ffile-prefix-map=${fill_real_sysroot}=>")
+endif()
 
 if(WIN32)
   # A PE header holds the link time unless told otherwise.

@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 dir=$1; shift
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFILL_TESTS=OFF -DFILL_BENCH=OFF -DFILL_SANITIZE=OFF -DFILL_FUZZ=OFF "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

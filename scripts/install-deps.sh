@@ -20,6 +20,10 @@ if [ "${WITH_WINDOWS:-0}" = 1 ]; then
   # The installer's compiler, and the locale sources its Wine test compiles ru_RU.UTF-8 from.
   packages+=(nsis locales)
 fi
+if [ "${WITH_ARM64:-0}" = 1 ]; then
+  # Running arm64 programs, making an arm64 root, and cross-compiling against it.
+  packages+=(qemu-user-static binfmt-support mmdebstrap arch-test g++-aarch64-linux-gnu)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,5 +36,5 @@ if [ "${#missing[@]}" -gt 0 ]; then
     $sudo dpkg --add-architecture i386
   fi
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -29,6 +29,23 @@ dbus-run-session -- /usr/bin/python3 tests/package/test_package.py "$deb" || sta
 # Built twice, elsewhere, in other time zones and umasks: the same bytes.
 tests/package/test_reproducible.sh deb || status=1
 
+# arm64: the package cross-built against an arm64 Debian root that
+# scripts/arm64-root.sh makes and caches (about 4 minutes the first time),
+# built twice to the same bytes; the in-process suite of an arm64 cross-build
+# under qemu; the package installed by apt into a fresh copy of the root, its
+# programs started there under emulation, drawing into Xvfb.
+arm64_deb=$(scripts/build-deb.sh --arch arm64)
+tests/package/test_reproducible.sh deb arm64 || status=1
+arm64_root=$(scripts/arm64-root.sh | tail -n 1)
+# Configured afresh, as build-deb.sh does: the root may have been made again elsewhere.
+scripts/build.sh build-arm64 --fresh -DFILL_TESTS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake" -DCMAKE_SYSROOT="$arm64_root"
+ctest --test-dir build-arm64 --no-tests=error --output-on-failure -j "$jobs" -LE 'blackbox|wine' || status=1
+arm64_copy=$(mktemp -d)
+scripts/arm64-root.sh with "$arm64_copy" -- dbus-run-session -- /usr/bin/python3 tests/package/test_package.py \
+  "$arm64_deb" "$arm64_copy" || status=1
+rmdir "$arm64_copy"
+
 # The text-file line reader's fuzz target (libFuzzer, so clang, in a build of its
 # own): a short run against its model. fuzz/CMakeLists.txt gives a longer one.
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILL_FUZZ=ON \

@@ -1,9 +1,14 @@
-"""The Debian package as a user gets it: test_package.py FILE.deb
+"""The Debian package as a user gets it: test_package.py FILE.deb [FOLDER]
 
 Checks the package's metadata and contents, then, as root, installs it with apt,
 finds the programs in the menu, starts each from its installed desktop entry under
 Xvfb, removes and purges the package, and checks that nothing of it is left. Run it inside dbus-run-session
 with Debian's python3 (the accessibility bus reads the windows back).
+
+With FOLDER, the package is for the system in that folder (an arm64 one, whose
+programs run under emulation): a fresh copy of it, entered by chroot in a private
+mount namespace (scripts/arm64-root.sh with FOLDER -- ...), into which apt installs
+the package; its programs are started there and draw into this system's X server.
 """
 
 import configparser
@@ -31,6 +36,17 @@ PROGRAMS = {"symbolfill": "Символы", "letterfill": "Буквы", "randomf
 ICON_SIZES = (32, 64, 128, 256)
 APPSTREAM_ID = "example.c_seed_aad43d03.{}"
 DEB = None  # set from the command line
+INSTALL_ROOT = None  # the system the package is installed into, where it is not this one
+
+
+def inside(path):
+    """The path, on this system, of a path on the system the package is installed into."""
+    return os.path.join(INSTALL_ROOT, path.lstrip("/")) if INSTALL_ROOT else path
+
+
+def on_target(*argv):
+    """A command run on the system the package is installed into, as for run()."""
+    return ("chroot", INSTALL_ROOT, *argv) if INSTALL_ROOT else argv
 
 
 def run(*argv, **kwargs):
@@ -93,7 +109,7 @@ class PackageContents(unittest.TestCase):
         fields = run("dpkg-deb", "--field", DEB, check=True).stdout
         control = dict(re.findall(r"^(\S+): (.*)$", fields, re.M))
         self.assertEqual(control["Package"], PACKAGE)
-        self.assertEqual(control["Architecture"], run("dpkg", "--print-architecture").stdout.strip())
+        self.assertEqual(control["Architecture"], run(*on_target("dpkg", "--print-architecture")).stdout.strip())
         # Computed from the binaries: the Qt libraries they link, with versions.
         for library in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6", "libc6"):
             self.assertRegex(control["Depends"], rf"(^|, ){re.escape(library)} \(>= [^)]+\)")
@@ -173,6 +189,10 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 class ScreenshotsInMetadata(unittest.TestCase):
     """With FILL_SCREENSHOT_BASE_URL set, each metainfo points at the README's screenshot there."""
 
+    def setUp(self):
+        if INSTALL_ROOT:
+            self.skipTest("the metadata's build is the same for every architecture")
+
     def test_screenshot_urls_reach_the_readme_pictures(self):
         handler = functools.partial(QuietHandler, directory=str(ROOT / "docs"))
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -242,6 +262,10 @@ def unowned(paths):
 @unittest.skipUnless(os.geteuid() == 0, "installing the package needs root")
 class InstallStartRemove(unittest.TestCase):
     """apt-get install ./FILE.deb, the programs from the menu, apt-get remove and purge."""
+
+    def setUp(self):
+        if INSTALL_ROOT:
+            self.skipTest("a root given: InstallInRoot installs into it")
 
     def apt(self, *argv):
         result = run("apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q", *argv,
@@ -315,22 +339,72 @@ class InstallStartRemove(unittest.TestCase):
 
     def start_from_menu(self):
         with harness.Desktop() as desktop:
-            for name, caption in PROGRAMS.items():
-                with self.subTest(name=name):
-                    argv = shlex.split(read_entry(f"/usr/share/applications/{name}.desktop")["Exec"])
-                    program = desktop.start(shutil.which(argv[0]))
-                    try:
-                        window = program.window(caption)
-                        _, _, width, height = program.extents(window)
-                        self.assertGreater(width * height, 0)
-                        self.assertEqual([c.name for c in program.controls(window)
-                                          if c.getRoleName() == "push button"], ["Заполнить"])
-                        # The window manager matches the window to its menu entry by its class.
-                        self.assertIn(f'"{name}"', program.x_property(caption, "WM_CLASS"))
-                    finally:
-                        program.close()
+            start_from_menu(self, desktop)
+
+
+class InstallInRoot(unittest.TestCase):
+    """With a folder: apt-get install ./FILE.deb into the fresh root, and its programs started there."""
+
+    def setUp(self):
+        if not INSTALL_ROOT:
+            self.skipTest("no root given: InstallStartRemove installs into this system")
+        # The copy's mounts, and what the test mounts there, end with its private namespace.
+        self.assertTrue(os.path.ismount(INSTALL_ROOT), "not a copy of a root: run through scripts/arm64-root.sh with")
+
+    def test_install_and_start(self):
+        # The root sees this system's /tmp: the X server's, the buses' and the test's files.
+        subprocess.run(["mount", "--bind", "/tmp", inside("/tmp")], check=True)
+        folder = tempfile.mkdtemp(prefix="deb-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        deb = shutil.copy(DEB, folder)
+        result = run(*on_target("apt-get", "-y", "-q", "--no-install-recommends", "install", deb),
+                     env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(run(*on_target("dpkg-query", "-W", "-f", "${db:Status-Abbrev}", PACKAGE)).stdout.strip(),
+                         "ii")
+        listed = set(run(*on_target("dpkg-query", "--listfiles", PACKAGE), check=True).stdout.split())
+        self.assertLessEqual(expected_files(), listed)
+        with harness.Desktop() as desktop:
+            start_from_menu(self, desktop)
+
+
+def start_from_menu(test, desktop):
+    """Each program started as its installed desktop entry says, in a home of its own with no
+    f1.txt, its window found by its caption; letterfill's click shows that the file is not found."""
+    search = os.pathsep.join(inside(folder) for folder in ("/usr/local/bin", "/usr/bin", "/bin"))
+    for name, caption in PROGRAMS.items():
+        with test.subTest(name=name):
+            argv = shlex.split(read_entry(inside(f"/usr/share/applications/{name}.desktop"))["Exec"])
+            executable = "/" + os.path.relpath(shutil.which(argv[0], path=search), inside("/"))
+            home = tempfile.mkdtemp(prefix=f"{name}-home-")
+            program = desktop.start(executable, home=home, wrapper=on_target())
+            try:
+                window = program.window(caption)
+                _, _, width, height = program.extents(window)
+                test.assertGreater(width * height, 0)
+                buttons = [c for c in program.controls(window) if c.getRoleName() == "push button"]
+                test.assertEqual([b.name for b in buttons], ["Заполнить"])
+                # The window manager matches the window to its menu entry by its class.
+                test.assertIn(f'"{name}"', program.x_property(caption, "WM_CLASS"))
+                if name == "letterfill":
+                    # Twice: after the first box the program still answers.
+                    for _ in range(2):
+                        program.click(buttons[0])
+                        box = harness.wait_for(lambda: next((w for w in program.windows() if w.name == name), None),
+                                               what="the error box")
+                        controls = program.controls(box)
+                        test.assertIn("File not found.", [c.name for c in controls])
+                        program.click(next(c for c in controls if c.getRoleName() == "push button"))
+                        harness.wait_for(lambda: [w.name for w in program.windows()] == [caption],
+                                         what="the box to close")
+                    test.assertIsNone(program.process.poll(), "letterfill ended")
+            finally:
+                program.close()
+                shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":
     DEB = sys.argv.pop(1)
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        INSTALL_ROOT = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

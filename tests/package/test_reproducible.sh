@@ -3,7 +3,7 @@
 # this tree, one from a copy of it elsewhere, in other time zones, under other
 # umasks and at other times. What differs is shown (diffoscope where installed).
 # No package holds the path of a source or build folder.
-#   test_reproducible.sh deb            the .deb of scripts/build-deb.sh
+#   test_reproducible.sh deb [ARCH]     the .deb of scripts/build-deb.sh [--arch ARCH]
 #   test_reproducible.sh windows ARCH   the plain cross-build's .exe, zip and installer
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,7 +30,7 @@ git ls-files -z --cached --others --exclude-standard | tar --null -T - -c | tar 
 build() {
   local src=$1 b=$2
   if [ "$kind" = deb ]; then
-    "$src/scripts/build-deb.sh" "$b" >/dev/null
+    "$src/scripts/build-deb.sh" ${arch:+--arch "$arch"} "$b" >/dev/null
     (cd "$b" && ls *.deb)
   else
     (cmake -S "$src" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-mingw-$arch.cmake" &&
@@ -39,10 +39,20 @@ build() {
   fi
 }
 
+# A cross-build's second build finds the same root by another path: where the
+# root lies leaves no trace either.
+cache=$(realpath -m "${XDG_CACHE_HOME:-$HOME/.cache}")
+second_cache=$cache
+if [ "$kind" = deb ] && [ -n "$arch" ]; then
+  mkdir -p "$cache/fillprograms" "$elsewhere/cache"
+  ln -s "$cache/fillprograms" "$elsewhere/cache/fillprograms"
+  second_cache=$elsewhere/cache
+fi
+
 first="$work/first"
 second="$elsewhere/source/build-other"
 files=$( (umask 022; TZ=UTC build "$root" "$first") 2>"$work/first.log" ) || { tail -n 30 "$work/first.log"; exit 1; }
-(umask 077; TZ=Pacific/Kiritimati build "$elsewhere/source" "$second") >/dev/null 2>"$work/second.log" || { tail -n 30 "$work/second.log"; exit 1; }
+(umask 077; export XDG_CACHE_HOME=$second_cache; TZ=Pacific/Kiritimati build "$elsewhere/source" "$second") >/dev/null 2>"$work/second.log" || { tail -n 30 "$work/second.log"; exit 1; }
 
 status=0
 for f in $files; do
@@ -67,8 +77,8 @@ for f in $files; do
     *.zip) (cd "$unpacked" && python3 -m zipfile -e "$first/$f" "${f%.zip}") ;;
   esac
 done
-leaks=$( { grep -rlaF -e "$root" -e "$elsewhere" "$unpacked" || true
-           for f in $files; do strings -a "$first/$f" | grep -qF -e "$root" -e "$elsewhere" && echo "$f"; done || true; } )
+leaks=$( { grep -rlaF -e "$root" -e "$elsewhere" -e "$cache" "$unpacked" || true
+           for f in $files; do strings -a "$first/$f" | grep -qF -e "$root" -e "$elsewhere" -e "$cache" && echo "$f"; done || true; } )
 if [ -n "$leaks" ]; then
   echo "a build path is written into: $leaks"; status=1
 fi

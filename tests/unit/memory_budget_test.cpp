@@ -45,6 +45,7 @@ long StatusKib(const char* name)
 
 TEST_F(MemoryBudget, ALineOfNoEndIsRefusedAsItIsRead)
 {
+    constexpr int kLimitNotApplied = 9;
     {
         std::ofstream out(home / "f1.txt", std::ios::binary);
     }
@@ -63,6 +64,9 @@ TEST_F(MemoryBudget, ALineOfNoEndIsRefusedAsItIsRead)
         limit.rlim_cur = size + (std::uint64_t{1} << 30);
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(10);
+        // qemu's user mode keeps the limit from the program it runs, as it would bind qemu too.
+        if (rlimit set{}; getrlimit(RLIMIT_AS, &set) != 0 || set.rlim_cur != limit.rlim_cur)
+            _exit(kLimitNotApplied);
         if (components::memory::Available() > (std::uint64_t{1} << 30))
             _exit(11);  // the limit is not seen
         const long residentBefore = StatusKib("VmRSS");
@@ -90,6 +94,8 @@ TEST_F(MemoryBudget, ALineOfNoEndIsRefusedAsItIsRead)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kLimitNotApplied)
+        GTEST_SKIP() << "the system does not apply an address-space limit (an emulator)";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
