@@ -15,6 +15,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winebox  # noqa: E402
+from winebox import wait_for  # noqa: E402
 
 SESSION = None
 ENV = None
@@ -36,7 +37,7 @@ TARGETS = {
     "i686": {"view": "/reg:32", "bits": "32-bit"},
     "x86_64": {"view": "/reg:64", "bits": "64-bit"},
 }
-MODES = {
+MODES = {  # in the order the installer's first page offers them
     "AllUsers": {"hive": "HKLM", "start_menu": "ProgramData/Microsoft/Windows/Start Menu/Programs",
                  "folder": {"i686": f"Program Files (x86)/{PRODUCT_FOLDER}", "x86_64": f"Program Files/{PRODUCT_FOLDER}"},
                  "made": ()},
@@ -115,6 +116,27 @@ def windows_folder(mode, arch):
 
 def uninstall_key(mode):
     return f"{MODES[mode]['hive']}\\{UNINSTALL_KEY}"
+
+
+# The dialog's Next button, which turns into Install and Close on the last pages.
+NEXT = 1
+BS_TYPEMASK, BS_AUTORADIOBUTTON = 0xF, 0x9
+
+
+def installer_dialog():
+    """The installer's window as the probe lists it; no control while there is none."""
+    return SESSION.probe("dialog") or {"controls": []}
+
+
+def radio_buttons(dialog):
+    """A dialog's radio buttons (as the probe lists it), top to bottom."""
+    return sorted((c for c in dialog["controls"] if c["class"] == "Button"
+                   and c["style"] & BS_TYPEMASK == BS_AUTORADIOBUTTON), key=lambda c: c["rect"][1])
+
+
+def dialog_button(dialog, control_id, enabled=None):
+    return next((c for c in dialog["controls"] if c["id"] == control_id
+                 and (enabled is None or c["enabled"] == enabled)), None)
 
 
 def execution_level(exe):
@@ -272,6 +294,40 @@ class InstallerChecks:
         self.uninstall(self.mode, self.arch)
         self.assert_as_before(files_before, keys_before)
 
+    def test_installing_in_the_mode_chosen_on_the_first_page(self):
+        """As a user installs: the first page asks for whom, offering all users first (Wine's user is
+        an administrator) and preselecting it; the choice picks the folder the next page offers."""
+        files_before, keys_before = files(), registry_keys()
+        installer = subprocess.Popen(["wine", package(self.arch, "-setup.exe")], env=ENV, cwd=SESSION.dir,
+                                     stdout=SESSION.log, stderr=SESSION.log)
+        try:
+            page = wait_for(lambda: radio_buttons(installer_dialog()), what="the install mode page")
+            self.assertEqual([b["checked"] for b in page], [True, False])
+            self.click(page[list(MODES).index(self.mode)])
+            self.click(dialog_button(installer_dialog(), NEXT))
+            folder = wait_for(lambda: next((c["text"] for c in installer_dialog()["controls"] if c["class"] == "Edit"),
+                                           None), what="the folder page")
+            self.assertEqual(folder, windows_folder(self.mode, self.arch))
+            self.click(dialog_button(installer_dialog(), NEXT))  # Install
+
+            def finished():
+                # The files are in once the progress page's Next, now Close, is enabled again.
+                d = installer_dialog()
+                return any(c["class"] == "msctls_progress32" for c in d["controls"]) and \
+                    dialog_button(d, NEXT, enabled=True)
+            self.click(wait_for(finished, what="the end of the install"))
+            self.assertEqual(installer.wait(timeout=60), 0)
+        finally:
+            if installer.poll() is None:
+                installer.kill()
+        self.assert_installed(files() - files_before, [(self.mode, self.arch)])
+        self.uninstall(self.mode, self.arch)
+        self.assert_as_before(files_before, keys_before)
+
+    def click(self, control):
+        x, y, w, h = control["rect"]
+        SESSION.click_at(x + w // 2, y + h // 2)
+
     def test_installing_over_the_other_architecture_replaces_it(self):
         files_before, keys_before = files(), registry_keys()
         other = OTHER_ARCH[self.arch]
@@ -299,7 +355,7 @@ class InstallerChecks:
 
     def test_the_other_mode_stays_beside_and_each_uninstaller_removes_its_own(self):
         """Installing in one mode keeps the other mode's installation, each with its one entry; each
-        uninstaller removes its own mode's, which the other arch's is too."""
+        uninstaller, run by hand with no mode given, removes its own mode's and only that."""
         files_before, keys_before = files(), registry_keys()
         other_mode, other_arch = OTHER_MODE[self.mode], OTHER_ARCH[self.arch]
         self.install(other_arch, other_mode)
@@ -307,9 +363,9 @@ class InstallerChecks:
         self.install(self.arch, self.mode)
         self.assert_installed(files() - files_before, [(self.mode, self.arch), (other_mode, other_arch)])
 
-        self.uninstall(self.mode, self.arch)
+        self.uninstall(self.mode, self.arch, by_hand=True)
         self.assert_as_before(files_other, keys_other)
-        self.uninstall(other_mode, other_arch)
+        self.uninstall(other_mode, other_arch, by_hand=True)
         self.assert_as_before(files_before, keys_before)
 
     def assert_as_before(self, files_before, keys_before):
@@ -382,12 +438,14 @@ class InstallerChecks:
                     wine("taskkill", "/f", "/im", f"{program}.exe")
                     started.wait(timeout=30)
 
-    def uninstall(self, mode, arch):
-        """Runs the quiet uninstall command the list of programs would, and waits for the copy it
-        starts to end."""
+    def uninstall(self, mode, arch, by_hand=False):
+        """Runs the quiet uninstall command the list of programs would (by hand: the folder's
+        uninstall.exe /S, which is told no mode), and waits for the copy it starts to end."""
         key, view = uninstall_key(mode), TARGETS[arch]["view"]
         command = registry_values(key, view)["QuietUninstallString"]
         exe, args = re.fullmatch(r'"([^"]+)"(.*)', command).groups()
+        if by_hand:
+            args = " /S"
         self.assertEqual(wine(exe, *args.split())[0], 0, "the uninstaller failed")
         folder = os.path.join(SESSION.drive_c, place(mode, arch, "folder"))
         deadline = time.monotonic() + 60
