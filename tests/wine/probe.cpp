@@ -186,8 +186,8 @@ BOOL CALLBACK AddControl(HWND child, LPARAM out)
         ",\"id\":" + std::to_string(GetDlgCtrlID(child)) +
         ",\"style\":" + std::to_string(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE))) +
         ",\"text\":" + Json(Text(child)) + ",\"rect\":" + Rect(r) +
-        ",\"enabled\":" + (IsWindowEnabled(child) ? "true" : "false") + ",\"checked\":" +
-        (button && SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "true" : "false") + "}";
+        ",\"enabled\":" + (IsWindowEnabled(child) ? "true" : "false") +
+        ",\"checked\":" + (button && SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "true" : "false") + "}";
     return TRUE;
 }
 

@@ -39,7 +39,8 @@ TARGETS = {
 }
 MODES = {  # in the order the installer's first page offers them
     "AllUsers": {"hive": "HKLM", "start_menu": "ProgramData/Microsoft/Windows/Start Menu/Programs",
-                 "folder": {"i686": f"Program Files (x86)/{PRODUCT_FOLDER}", "x86_64": f"Program Files/{PRODUCT_FOLDER}"},
+                 "folder": {"i686": f"Program Files (x86)/{PRODUCT_FOLDER}",
+                            "x86_64": f"Program Files/{PRODUCT_FOLDER}"},
                  "made": ()},
     "CurrentUser": {"hive": "HKCU", "start_menu": "users/{user}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
                     "folder": {arch: f"users/{{user}}/AppData/Local/Programs/{PRODUCT_FOLDER}" for arch in TARGETS},
@@ -167,8 +168,10 @@ def files():
     return found
 
 
-# Wine adds a key per display device whenever a process meets the X server anew.
-VOLATILE_KEYS = "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\"
+# Wine adds a key per display device whenever a process meets the X server anew, and keeps the
+# mouse's settings of the session once a program has been clicked.
+VOLATILE_KEYS = ("[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\",
+                 "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters\\")
 
 
 def registry_keys():
