@@ -169,7 +169,7 @@ def files():
 
 
 # Wine adds a key per display device whenever a process meets the X server anew, and keeps the
-# mouse's settings of the session once a program has been clicked.
+# mouse's settings in a key of its own once a program has been clicked.
 VOLATILE_KEYS = ("[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\",
                  "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters\\")
 
