@@ -86,8 +86,8 @@ ctest --test-dir build --no-tests=error --output-on-failure -R '^wine_programs$'
 tests/build/test_plain_builds.sh || status=1
 
 # The Windows packages, a zip and an installer per architecture, and the
-# installers under Wine: silent install, shortcuts started, silent uninstall
-# leaving nothing (under a minute).
+# installers under Wine in each install mode: silent install, shortcuts started,
+# silent uninstall leaving nothing (about five minutes).
 for arch in i686 x86_64; do
   cmake --build "build-win32-$arch" --target package
 done

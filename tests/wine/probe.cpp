@@ -3,6 +3,9 @@
 //   probe window        the main window: frame, client area, focus, controls (with the name and
 //                       role the system's accessibility gives each), and the hidden windows among them
 //   probe messagebox    the message box on screen: title, text, buttons, where its icon is
+//   probe dialog        the dialog on screen (an installer's window): title, and every visible
+//                       control inside, pages' included: class, id, style, text, screen rect,
+//                       enabled, checked
 //   probe hold PATH     opens PATH sharing nothing, until stdin closes
 //   probe icon EXE [N]  the N x N picture of EXE's icon resource (32 unless told)
 //   probe codepage      the ANSI code page
@@ -171,6 +174,34 @@ int MessageBoxProbe()
     return 0;
 }
 
+BOOL CALLBACK AddControl(HWND child, LPARAM out)
+{
+    if (!IsWindowVisible(child))
+        return TRUE;
+    auto& controls = *reinterpret_cast<std::string*>(out);
+    RECT r{};
+    GetWindowRect(child, &r);
+    const bool button = _wcsicmp(ClassOf(child).c_str(), L"Button") == 0;
+    controls += (controls.empty() ? "{\"class\":" : ",{\"class\":") + Json(ClassOf(child)) +
+        ",\"id\":" + std::to_string(GetDlgCtrlID(child)) +
+        ",\"style\":" + std::to_string(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE))) +
+        ",\"text\":" + Json(Text(child)) + ",\"rect\":" + Rect(r) +
+        ",\"enabled\":" + (IsWindowEnabled(child) ? "true" : "false") +
+        ",\"checked\":" + (button && SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "true" : "false") + "}";
+    return TRUE;
+}
+
+int DialogProbe()
+{
+    const HWND dialog = WaitForWindow(L"#32770");
+    if (!dialog)
+        return 1;
+    std::string controls;
+    EnumChildWindows(dialog, AddControl, reinterpret_cast<LPARAM>(&controls));
+    Print("{\"title\":" + Json(Text(dialog)) + ",\"controls\":[" + controls + "]}\n");
+    return 0;
+}
+
 int Hold(const wchar_t* path)
 {
     const HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -305,6 +336,8 @@ int wmain(int argc, wchar_t** argv)
         return Window();
     if (command == L"messagebox")
         return MessageBoxProbe();
+    if (command == L"dialog")
+        return DialogProbe();
     if (command == L"hold" && argc > 2)
         return Hold(argv[2]);
     if (command == L"icon" && argc > 2)
