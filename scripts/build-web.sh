@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-web}
 
 # The compiler, and the tools that make the site's face from the Debian font.
-packages=(emscripten cmake ninja-build python3-fonttools python3-brotli fonts-dejavu-core)
+packages=(emscripten cmake ninja-build python3-fonttools python3-brotli fonts-dejavu-core fonts-freefont-ttf)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
