@@ -139,7 +139,7 @@ public:
     // The text's height as the browser measures the face at that size.
     native::FontMetrics measureFont(const native::FontRequest& font) const override
     {
-        const double height = Page().call<double>("textHeight", std::string(CssFont(font)));
+        const double height = Page().call<double>("textHeight", font.pixelHeight, std::string(kFace));
         return {"DejaVu Sans", static_cast<int>(std::lround(height))};
     }
 

@@ -12,11 +12,15 @@
   const page = {
     program,
 
-    textHeight(font) {
+    // The face's ascent plus descent at `px`, measured large and scaled: each
+    // browser rounds the two to whole pixels its own way (Chromium 10 + 3 at
+    // 11 px, Firefox 11 + 3), where the face's own proportion is one.
+    textHeight(px, family) {
+      const kMeasured = 1000;
       const context = document.createElement('canvas').getContext('2d');
-      context.font = font;
+      context.font = `${kMeasured}px ${family}`;
       const m = context.measureText('Ag');
-      return m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+      return (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) * px / kMeasured;
     },
 
     setIcon(width, height, rgba) {
