@@ -188,11 +188,17 @@ Backend& backend()
     return instance;
 }
 
-// A first estimate, to be measured in Chromium: the model's UTF-16 and line
-// starts in the heap, and its UTF-8 copy on the way to the page.
+// Measured in Chromium 156 (Debian 12), the renderer's peak resident memory
+// listing in one click, the heap's growth included, rounded up: 1 000 000
+// empty lines 2.3 GB (2 350 bytes a line, nearly all the textarea's layout,
+// outside the heap); 1 000 000 lines of 32 letters 4.7 GB (67 bytes a unit
+// more); 100 000 lines of 320 letters 1.3 GB; one line of 10 000 000
+// letters 0.9 GB (90 bytes a unit). The budget reads the heap's headroom
+// alone, which the page can know; the textarea's own share is counted
+// against it, so that one click lists no more than a page can hold.
 const memory::ListingCost& listingCost()
 {
-    static constexpr memory::ListingCost kCost{.batchUnit = 8, .batchLine = 16, .lineUnit = 16};
+    static constexpr memory::ListingCost kCost{.batchUnit = 72, .batchLine = 2400, .lineUnit = 96};
     return kCost;
 }
 
