@@ -1,8 +1,8 @@
 // The web backend: the page's font, the browser's event loop, the program's
 // end and the error box.
 
-#include "components/core/forms.h"
 #include "components/web/web_backend.h"
+#include "components/core/forms.h"
 
 #include <emscripten.h>
 #include <emscripten/bind.h>
@@ -120,8 +120,9 @@ void WebWindow::setIcon(const char* const* xpm)
             pixels[static_cast<std::size_t>(y) * width + x] = found == palette.end() ? 0 : found->second;
         }
     }
-    Page().call<void>("setIcon", width, height,
-                      val(emscripten::typed_memory_view(pixels.size() * 4, reinterpret_cast<std::uint8_t*>(pixels.data()))));
+    Page().call<void>(
+        "setIcon", width, height,
+        val(emscripten::typed_memory_view(pixels.size() * 4, reinterpret_cast<std::uint8_t*>(pixels.data()))));
 }
 
 namespace {
