@@ -1,0 +1,190 @@
+// The page's side of the web backend: what must stay in JavaScript (the
+// events' listeners, the previous text of each list, the error box's focus),
+// called from C++ as window.fillPage and calling it back through Module.
+'use strict';
+
+(() => {
+  const root = document.documentElement;
+  const program = document.currentScript.dataset.program;
+  const lists = new Map();  // textarea -> { id, shown }: what the textarea showed after the last change
+  let errorReturn = null;
+
+  const page = {
+    program,
+
+    // The face's ascent plus descent at `px`, measured large and scaled: each
+    // browser rounds the two to whole pixels its own way (Chromium 10 + 3 at
+    // 11 px, Firefox 11 + 3), where the face's own proportion is one.
+    textHeight(px, family) {
+      const kMeasured = 1000;
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = `${kMeasured}px ${family}`;
+      const m = context.measureText('Ag');
+      return (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) * px / kMeasured;
+    },
+
+    setIcon(width, height, rgba) {
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const context = canvas.getContext('2d');
+      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      let link = document.querySelector('link[rel="icon"]');
+      if (!link) {
+        link = document.createElement('link');
+        link.rel = 'icon';
+        document.head.appendChild(link);
+      }
+      link.href = canvas.toDataURL('image/png');
+    },
+
+    showWindow(first) {
+      document.getElementById('window').hidden = false;
+      if (first) first.focus();
+      root.dataset.state = 'running';
+      performance.mark('fill-window-shown');
+    },
+
+    ended() {
+      document.getElementById('window').hidden = true;
+      document.getElementById('ended').hidden = false;
+      document.getElementById('restart').focus();
+      root.dataset.state = 'ended';
+    },
+
+    // ---- The list ----
+
+    bindList(area, id) {
+      const list = { id, shown: area.value, selection: null };
+      lists.set(area, list);
+      // The selection the edit starts from. A picture of the text's own and
+      // one that stands for a control character look the same, so the span
+      // an edit changed is not to be guessed from the text alone where the
+      // selection says where it is.
+      const selected = () => { list.selection = [area.selectionStart, area.selectionEnd]; };
+      area.addEventListener('beforeinput', selected);
+
+      // Whether before's [from, to) became after's [from, after.length - (before.length - to)).
+      const fits = (before, after, from, to) => {
+        const kept = before.length - to;
+        return from >= 0 && from <= to && to <= before.length && after.length - kept >= from &&
+          before.startsWith(after.substring(0, from)) && before.endsWith(after.substring(after.length - kept));
+      };
+      // What lies between what the text still begins and ends with.
+      const differing = (before, after) => {
+        const common = Math.min(before.length, after.length);
+        let from = 0;
+        while (from < common && before.charCodeAt(from) === after.charCodeAt(from)) ++from;
+        let kept = 0;
+        while (kept < common - from &&
+               before.charCodeAt(before.length - 1 - kept) === after.charCodeAt(after.length - 1 - kept)) ++kept;
+        return [from, before.length - kept];
+      };
+
+      area.addEventListener('input', (event) => {
+        const before = list.shown, after = area.value;
+        const type = event.inputType || '';
+        const candidates = [];
+        if (list.selection && !type.startsWith('history')) {
+          // The selection replaced, or beside a caret what a deletion took.
+          const [start, end] = list.selection;
+          const removed = before.length - after.length;
+          const backward = [start - removed, start], forward = [start, start + removed];
+          if (start !== end || removed <= 0) candidates.push([start, end]);
+          else candidates.push(...(type.includes('Forward') ? [forward, backward] : [backward, forward]));
+        }
+        const span = candidates.find(([from, to]) => fits(before, after, from, to)) || differing(before, after);
+        const [from, to] = span;
+        list.shown = after;
+        list.selection = null;
+        Module.fillListEdited(id, from, to - from, after.substring(from, after.length - (before.length - to)),
+                              type.startsWith('history'));
+      });
+      const copy = (event, cut) => {
+        const from = area.selectionStart, to = area.selectionEnd;
+        if (from === to) return;
+        event.clipboardData.setData('text/plain', Module.fillListText(id, from, to));
+        event.preventDefault();
+        // As typing would delete it: one step that undo takes back. A
+        // command sends no beforeinput.
+        if (cut && !area.readOnly) {
+          selected();
+          document.execCommand('delete');
+        }
+      };
+      area.addEventListener('copy', (event) => copy(event, false));
+      area.addEventListener('cut', (event) => copy(event, true));
+    },
+
+    queueHandOver(id) {
+      queueMicrotask(() => Module.fillHandOver(id));
+    },
+
+    listAppend(area, text) {
+      const end = area.value.length;
+      area.setRangeText(text, end, end, 'end');
+      lists.get(area).shown = area.value;
+      area.scrollTop = area.scrollHeight;
+    },
+
+    listClear(area) {
+      area.value = '';
+      lists.get(area).shown = '';
+    },
+
+    // What the model shows for [at, at + text.length), which the user's edit
+    // put in as the characters they stand for.
+    listShow(area, at, text) {
+      area.setRangeText(text, at, at + text.length, 'preserve');
+      lists.get(area).shown = area.value;
+    },
+
+    // ---- The button ----
+
+    bindButton(button, id) {
+      button.addEventListener('click', () => {
+        Module.fillClick(id);
+        // After the click's lines are in the textarea (their hand-over was
+        // queued first).
+        queueMicrotask(() => { root.dataset.clicks = String(Number(root.dataset.clicks) + 1); });
+      });
+    },
+
+    // ---- The error box ----
+
+    showError(title, message) {
+      const dialog = document.getElementById('error');
+      document.getElementById('error-title').textContent = title;
+      document.getElementById('error-message').textContent = message;
+      if (!dialog.open) {
+        errorReturn = document.activeElement;
+        dialog.showModal();
+      }
+      document.getElementById('error-ok').focus();
+    },
+  };
+  window.fillPage = page;
+
+  const dialog = document.getElementById('error');
+  document.getElementById('error-ok').addEventListener('click', () => dialog.close());
+  dialog.addEventListener('close', () => {
+    const back = errorReturn;
+    errorReturn = null;
+    if (back && back.isConnected) back.focus();
+  });
+
+  document.getElementById('close').addEventListener('click', () => {
+    setTimeout(() => Module.fillClose());
+  });
+  document.getElementById('restart').addEventListener('click', () => location.reload());
+
+  // The program starts once the face is loaded, so that it measures the face
+  // it draws with.
+  window.Module = {
+    preRun: [() => {
+      Module.addRunDependency('font');
+      document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400').finally(() => Module.removeRunDependency('font'));
+    }],
+    printErr: (text) => console.error(text),
+  };
+})();
