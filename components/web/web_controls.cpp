@@ -93,6 +93,7 @@ public:
     void clear() override
     {
         text_.Clear();
+        takenOut_.clear();
         Page().call<void>("listClear", element_);
     }
 
@@ -101,22 +102,52 @@ public:
         handOverQueued_ = false;
         if (text_.Pending().empty())
             return;
-        const std::u16string shown = text_.ShownText(text_.BoxLength(), text_.Length());
+        const std::size_t from = text_.BoxLength();
+        // Most lists show their text as it stands: no copy to show it by.
+        std::string shown = text_.ShowsAsItStands(from, text_.Length())
+                                ? ToUtf8(text_.Pending())
+                                : ToUtf8(text_.ShownText(from, text_.Length()));
         text_.HandedOver();
-        Page().call<void>("listAppend", element_, Utf8(ToUtf8(shown)));
+        Page().call<void>("listAppend", element_, val(std::move(shown)));
     }
 
     // The user's edit of the textarea, as the page found it: [offset, offset +
-    // removed) became `inserted`. What came in is taken as it stands; a
-    // control character in it (a paste) goes back to the box as its picture.
-    void edited(int offset, int removed, const std::string& inserted)
+    // removed) became `inserted`. What came in is taken as it stands, but
+    // where undo or redo brings back a span that an edit took out, which
+    // stood for other text: that text comes back. A control character that
+    // came in (a paste) goes back to the box as its picture.
+    void edited(int offset, int removed, const std::string& inserted, bool history)
     {
-        const std::u16string text = ToUtf16(inserted);
-        const auto at = static_cast<std::size_t>(std::max(offset, 0));
-        text_.Replace(at, static_cast<std::size_t>(std::max(removed, 0)), text);
-        const std::size_t end = std::min(at + text.size(), text_.BoxLength());
-        if (!text_.ShowsAsItStands(at, end))
-            Page().call<void>("listShow", element_, static_cast<int>(at), Utf8(ToUtf8(text_.ShownText(at, end))));
+        const auto at = std::min(static_cast<std::size_t>(std::max(offset, 0)), text_.BoxLength());
+        const auto end = std::min(at + static_cast<std::size_t>(std::max(removed, 0)), text_.BoxLength());
+        const std::u16string shown = ToUtf16(inserted);
+        std::u16string text = shown;
+        if (history) {
+            // Undo may bring back several edits' spans at once. A sign is one
+            // unit, as what it stands for is: each span goes in place.
+            std::vector<bool> restored(shown.size());
+            for (auto span = takenOut_.rbegin(); span != takenOut_.rend(); ++span) {
+                for (std::size_t from = shown.find(span->shown); from != std::u16string::npos;
+                     from = shown.find(span->shown, from + 1)) {
+                    const auto first = restored.begin() + static_cast<std::ptrdiff_t>(from);
+                    const auto last = first + static_cast<std::ptrdiff_t>(span->shown.size());
+                    if (std::find(first, last, true) != last)
+                        continue;
+                    text.replace(from, span->shown.size(), span->text);
+                    std::fill(first, last, true);
+                    break;
+                }
+            }
+        }
+        if (!text_.ShowsAsItStands(at, end)) {
+            if (takenOut_.size() == kTakenOutKept)
+                takenOut_.erase(takenOut_.begin());
+            takenOut_.push_back({text_.ShownText(at, end), std::u16string(text_.Text(at, end))});
+        }
+        text_.Replace(at, end - at, text);
+        const std::size_t last = std::min(at + text.size(), text_.BoxLength());
+        if (!text_.ShowsAsItStands(at, last) && text_.ShownText(at, last) != shown)
+            Page().call<void>("listShow", element_, static_cast<int>(at), Utf8(ToUtf8(text_.ShownText(at, last))));
     }
 
     // What a copy of [from, to) gives: the real text, NUL and all.
@@ -126,9 +157,17 @@ public:
     }
 
 private:
+    // A span an edit took out that holds signs: what it showed, and what it stood for.
+    struct TakenOut {
+        std::u16string shown;
+        std::u16string text;
+    };
+    static constexpr std::size_t kTakenOutKept = 32;
+
     ListText text_;
     int id_;
     bool handOverQueued_ = false;
+    std::vector<TakenOut> takenOut_;
 };
 
 class WebEdit : public WebControl<native::Edit> {
@@ -176,10 +215,10 @@ void HandOver(int id)
         found->second->handOver();
 }
 
-void ListEdited(int id, int offset, int removed, std::string inserted)
+void ListEdited(int id, int offset, int removed, std::string inserted, bool history)
 {
     if (auto found = memos.find(id); found != memos.end())
-        found->second->edited(offset, removed, inserted);
+        found->second->edited(offset, removed, inserted, history);
 }
 
 std::string ListText_(int id, int from, int to)

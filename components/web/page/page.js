@@ -55,7 +55,7 @@
     bindList(area, id) {
       const list = { id, shown: area.value };
       lists.set(area, list);
-      area.addEventListener('input', () => {
+      area.addEventListener('input', (event) => {
         // The span the edit changed: what lies between what the text still
         // begins and ends with.
         const before = list.shown, after = area.value;
@@ -67,7 +67,7 @@
                before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) ++suffix;
         list.shown = after;
         Module.fillListEdited(id, prefix, before.length - suffix - prefix,
-                              after.substring(prefix, after.length - suffix));
+                              after.substring(prefix, after.length - suffix), event.inputType.startsWith('history'));
       });
       const copy = (event, cut) => {
         const from = area.selectionStart, to = area.selectionEnd;
@@ -168,7 +168,7 @@
   window.Module = {
     preRun: [() => {
       Module.addRunDependency('font');
-      document.fonts.load('11px "DejaVu Sans"').finally(() => Module.removeRunDependency('font'));
+      document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400').finally(() => Module.removeRunDependency('font'));
     }],
     printErr: (text) => console.error(text),
   };
