@@ -39,7 +39,7 @@ endif()
 # the list of installed programs and each executable's product name.
 set(FILL_WINDOWS_PRODUCT "Fill programs")
 
-if(NOT WIN32)
+if(NOT WIN32 AND NOT EMSCRIPTEN)
   find_program(FILL_IMAGEMAGICK_CONVERT convert REQUIRED)
   find_program(FILL_GZIP gzip REQUIRED)
 endif()
@@ -56,6 +56,11 @@ function(fill_gzip source output comment)
 endfunction()
 
 function(fill_install_program name caption)
+  # A browser's program is a page of the site, which the web backend makes.
+  if(EMSCRIPTEN)
+    components_web_program(${name} "${caption}")
+    return()
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(WIN32)
     # The copyright file states no licence: the holders keep every right.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 namespace {
 
@@ -34,6 +35,13 @@ AnsiString FloatToStr(double value)
         return "0";  // negative zero too: a zero is a whole number, shown as its digit alone
 
     char buffer[32];  // "-d.dddddddddddddde-ddd" and room to spare
+#if defined(__EMSCRIPTEN__)
+    // Its libc++ has no to_chars with a precision; its printf, whose locale
+    // is always "C", gives the same digits.
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*g", kPrecision, value);
+    return ShortExponent(AnsiString(buffer, static_cast<std::size_t>(length)));
+#else
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, kPrecision);
     return ShortExponent(AnsiString(buffer, result.ptr));
+#endif
 }

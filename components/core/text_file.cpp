@@ -75,7 +75,7 @@ void Reset(TextFile& f)
         RaiseInOutError(kFileNotAssigned);
     CloseFileQuietly(f);
     if (!f.buffer_)
-        f.buffer_ = std::make_unique_for_overwrite<char[]>(TextFile::kBufferSize);
+        f.buffer_.reset(new char[TextFile::kBufferSize]);  // left unset, as it is read into
     std::intptr_t handle = TextFile::kClosed;
     if (const int code = os_file::OpenForReading(f.path_, handle))
         RaiseInOutError(code);

@@ -1,0 +1,153 @@
+// The page's side of the web backend: what must stay in JavaScript (the
+// events' listeners, the previous text of each list, the error box's focus),
+// called from C++ as window.fillPage and calling it back through Module.
+'use strict';
+
+(() => {
+  const root = document.documentElement;
+  const program = document.currentScript.dataset.program;
+  const lists = new Map();  // textarea -> { id, shown }: what the textarea showed after the last change
+  let errorReturn = null;
+
+  const page = {
+    program,
+
+    textHeight(font) {
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = font;
+      const m = context.measureText('Ag');
+      return m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+    },
+
+    setIcon(width, height, rgba) {
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const context = canvas.getContext('2d');
+      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      let link = document.querySelector('link[rel="icon"]');
+      if (!link) {
+        link = document.createElement('link');
+        link.rel = 'icon';
+        document.head.appendChild(link);
+      }
+      link.href = canvas.toDataURL('image/png');
+    },
+
+    showWindow(first) {
+      document.getElementById('window').hidden = false;
+      if (first) first.focus();
+      root.dataset.state = 'running';
+      performance.mark('fill-window-shown');
+    },
+
+    ended() {
+      document.getElementById('window').hidden = true;
+      document.getElementById('ended').hidden = false;
+      document.getElementById('restart').focus();
+      root.dataset.state = 'ended';
+    },
+
+    // ---- The list ----
+
+    bindList(area, id) {
+      const list = { id, shown: area.value };
+      lists.set(area, list);
+      area.addEventListener('input', (event) => {
+        // The span the edit changed: what lies between what the text still
+        // begins and ends with.
+        const before = list.shown, after = area.value;
+        const common = Math.min(before.length, after.length);
+        let prefix = 0;
+        while (prefix < common && before.charCodeAt(prefix) === after.charCodeAt(prefix)) ++prefix;
+        let suffix = 0;
+        while (suffix < common - prefix &&
+               before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) ++suffix;
+        list.shown = after;
+        Module.fillListEdited(id, prefix, before.length - suffix - prefix,
+                              after.substring(prefix, after.length - suffix), event.inputType.startsWith('history'));
+      });
+      const copy = (event, cut) => {
+        const from = area.selectionStart, to = area.selectionEnd;
+        if (from === to) return;
+        event.clipboardData.setData('text/plain', Module.fillListText(id, from, to));
+        event.preventDefault();
+        // As typing would delete it: one step that undo takes back.
+        if (cut && !area.readOnly) document.execCommand('delete');
+      };
+      area.addEventListener('copy', (event) => copy(event, false));
+      area.addEventListener('cut', (event) => copy(event, true));
+    },
+
+    queueHandOver(id) {
+      queueMicrotask(() => Module.fillHandOver(id));
+    },
+
+    listAppend(area, text) {
+      const end = area.value.length;
+      area.setRangeText(text, end, end, 'end');
+      lists.get(area).shown = area.value;
+      area.scrollTop = area.scrollHeight;
+    },
+
+    listClear(area) {
+      area.value = '';
+      lists.get(area).shown = '';
+    },
+
+    // What the model shows for [at, at + text.length), which the user's edit
+    // put in as the characters they stand for.
+    listShow(area, at, text) {
+      area.setRangeText(text, at, at + text.length, 'preserve');
+      lists.get(area).shown = area.value;
+    },
+
+    // ---- The button ----
+
+    bindButton(button, id) {
+      button.addEventListener('click', () => {
+        Module.fillClick(id);
+        // After the click's lines are in the textarea (their hand-over was
+        // queued first).
+        queueMicrotask(() => { root.dataset.clicks = String(Number(root.dataset.clicks) + 1); });
+      });
+    },
+
+    // ---- The error box ----
+
+    showError(title, message) {
+      const dialog = document.getElementById('error');
+      document.getElementById('error-title').textContent = title;
+      document.getElementById('error-message').textContent = message;
+      if (!dialog.open) {
+        errorReturn = document.activeElement;
+        dialog.showModal();
+      }
+      document.getElementById('error-ok').focus();
+    },
+  };
+  window.fillPage = page;
+
+  const dialog = document.getElementById('error');
+  document.getElementById('error-ok').addEventListener('click', () => dialog.close());
+  dialog.addEventListener('close', () => {
+    const back = errorReturn;
+    errorReturn = null;
+    if (back && back.isConnected) back.focus();
+  });
+
+  document.getElementById('close').addEventListener('click', () => {
+    setTimeout(() => Module.fillClose());
+  });
+  document.getElementById('restart').addEventListener('click', () => location.reload());
+
+  // The program starts once the face is loaded, so that it measures the face
+  // it draws with.
+  window.Module = {
+    preRun: [() => {
+      Module.addRunDependency('font');
+      document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400').finally(() => Module.removeRunDependency('font'));
+    }],
+    printErr: (text) => console.error(text),
+  };
+})();

@@ -1,0 +1,197 @@
+// The web backend: the page's font, the browser's event loop, the program's
+// end and the error box.
+
+#include "components/core/forms.h"
+#include "components/web/web_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/bind.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace components::web {
+
+namespace {
+
+// The face shipped with the site (fonts/), which every browser and system draws
+// alike; the system's faces serve the scripts it lacks.
+constexpr const char* kFace = "\"DejaVu Sans\", sans-serif";
+
+}  // namespace
+
+std::u16string ToUtf16(std::string_view s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        bool valid = length > 0 && i + length <= s.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && c >= kLeast[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        if (!valid) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+std::string ToUtf8(std::u16string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string CssFont(const native::FontRequest& font)
+{
+    return std::to_string(font.pixelHeight) + "px " + kFace;
+}
+
+// The program's XPM picture as the page's icon: its pixels, RGBA, to the page.
+void WebWindow::setIcon(const char* const* xpm)
+{
+    int width = 0, height = 0, colours = 0, perPixel = 0;
+    std::istringstream(xpm[0]) >> width >> height >> colours >> perPixel;
+    if (width <= 0 || height <= 0 || perPixel <= 0)
+        return;
+    std::map<std::string, std::uint32_t> palette;  // RGBA, red in the lowest byte
+    for (int i = 1; i <= colours; ++i) {
+        const std::string line = xpm[i];
+        const std::string key = line.substr(0, static_cast<std::size_t>(perPixel));
+        const std::size_t hash = line.find('#', static_cast<std::size_t>(perPixel));
+        std::uint32_t rgba = 0;
+        if (hash != std::string::npos && line.size() >= hash + 7) {
+            const auto rgb = static_cast<std::uint32_t>(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
+            rgba = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16) | 0xFF000000u;
+        }
+        palette[key] = rgba;
+    }
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::string_view row = xpm[1 + colours + y];
+        for (int x = 0; x < width; ++x) {
+            const auto found = palette.find(std::string(row.substr(static_cast<std::size_t>(x * perPixel), perPixel)));
+            pixels[static_cast<std::size_t>(y) * width + x] = found == palette.end() ? 0 : found->second;
+        }
+    }
+    Page().call<void>("setIcon", width, height,
+                      val(emscripten::typed_memory_view(pixels.size() * 4, reinterpret_cast<std::uint8_t*>(pixels.data()))));
+}
+
+namespace {
+
+class WebBackend : public native::Backend {
+public:
+    void initialize() override {}
+    void finalize() override { Page().call<void>("ended"); }
+
+    // The page's address names the program, as a path does on the desktop.
+    std::string executablePath() const override { return Page()["program"].as<std::string>(); }
+
+    void setApplicationTitle(std::string_view) override {}
+
+    // The text's height as the browser measures the face at that size.
+    native::FontMetrics measureFont(const native::FontRequest& font) const override
+    {
+        const double height = Page().call<double>("textHeight", std::string(CssFont(font)));
+        return {"DejaVu Sans", static_cast<int>(std::lround(height))};
+    }
+
+    // The page's field: a sunken edge of 2 px above and below its text, and
+    // 2 px of padding, at 96 ppi (page.css).
+    int fieldFrameHeight(int pixelsPerInch) const override
+    {
+        return static_cast<int>(std::lround(8 * pixelsPerInch / 96.0));
+    }
+
+    std::unique_ptr<native::Window> createWindow() override { return std::make_unique<WebWindow>(); }
+
+    // The browser runs the loop: main's stack goes, the runtime stays, and
+    // the page's events call the handlers from then on.
+    void run() override { emscripten_exit_with_live_runtime(); }
+
+    // Modal on the page; the handler goes on as soon as it is shown, as
+    // nothing can be used until it is closed.
+    void showErrorBox(std::string_view title, std::string_view message) override
+    {
+        Page().call<void>("showError", Utf8(title), Utf8(message));
+    }
+};
+
+// The window's close button: the program ends, as when its last window closes.
+void Close()
+{
+    if (Application)
+        Application->Finalize();
+}
+
+EMSCRIPTEN_BINDINGS(components_web_backend)
+{
+    emscripten::function("fillClose", &Close);
+}
+
+}  // namespace
+
+}  // namespace components::web
+
+namespace components::native {
+
+Backend& backend()
+{
+    static components::web::WebBackend instance;
+    return instance;
+}
+
+// A first estimate, to be measured in Chromium: the model's UTF-16 and line
+// starts in the heap, and its UTF-8 copy on the way to the page.
+const memory::ListingCost& listingCost()
+{
+    static constexpr memory::ListingCost kCost{.batchUnit = 8, .batchLine = 16, .lineUnit = 16};
+    return kCost;
+}
+
+}  // namespace components::native

@@ -1,0 +1,306 @@
+// The controls of the web backend: a textarea over the list's model, an input
+// field, a button; and the window that holds them.
+
+#include "components/core/list_text.h"
+#include "components/web/web_backend.h"
+
+#include <emscripten/bind.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace components::web {
+
+namespace {
+
+// A textarea turns CR and CR LF into LF: its line break is LF, and a CR
+// shows as its picture, as every other control character but TAB and LF.
+constexpr SignRule kSigns(LineBreak::kLf, false);
+
+std::string Px(int value)
+{
+    return std::to_string(value) + "px";
+}
+
+template <class Interface>
+class WebControl : public Interface, public HasElement {
+public:
+    WebControl(val parent, const char* tag) : element_(CreateElement(tag))
+    {
+        parent.call<void>("appendChild", element_);
+    }
+    ~WebControl() override { element_.call<void>("remove"); }
+
+    void setBounds(const native::Bounds& b) override
+    {
+        bounds_ = b;
+        SetStyle(element_, "left", Px(b.left));
+        SetStyle(element_, "top", Px(b.top));
+        SetStyle(element_, "width", Px(b.width));
+        SetStyle(element_, "height", Px(b.height));
+    }
+    native::Bounds bounds() const override { return bounds_; }
+    void setFocus() override { element_.call<void>("focus"); }
+    void setAccessibleName(std::string_view utf8) override { SetAttribute(element_, "aria-label", utf8); }
+    val element() const override { return element_; }
+
+protected:
+    val element_;
+
+private:
+    native::Bounds bounds_;
+};
+
+class WebMemo;
+class WebButton;
+// The controls the page's events reach, by the number the page knows them by.
+std::map<int, WebMemo*> memos;
+std::map<int, WebButton*> buttons;
+int lastId = 0;
+
+class WebMemo : public WebControl<native::Memo> {
+public:
+    explicit WebMemo(val parent) : WebControl(parent, "textarea"), text_(kSigns, native::listingCost()), id_(++lastId)
+    {
+        element_.set("spellcheck", false);
+        SetAttribute(element_, "wrap", "soft");
+        memos[id_] = this;
+        Page().call<void>("bindList", element_, id_);
+    }
+    ~WebMemo() override { memos.erase(id_); }
+
+    int lineCount() const override { return static_cast<int>(text_.LineCount()); }
+    std::string line(int index) const override
+    {
+        return index < 0 ? std::string() : ToUtf8(text_.Line(static_cast<std::size_t>(index)));
+    }
+    bool endsWithLineBreak() const override { return text_.EndsWithLineBreak(); }
+
+    // Into the model now, into the textarea in one insert once the handler
+    // has returned: one insert per click costs the same whatever the box
+    // holds, where one per line grows with it.
+    void appendText(std::string_view utf8) override
+    {
+        text_.Append(ToUtf16(utf8));
+        if (!handOverQueued_ && !text_.Pending().empty()) {
+            handOverQueued_ = true;
+            Page().call<void>("queueHandOver", id_);
+        }
+    }
+
+    void clear() override
+    {
+        text_.Clear();
+        takenOut_.clear();
+        Page().call<void>("listClear", element_);
+    }
+
+    void handOver()
+    {
+        handOverQueued_ = false;
+        if (text_.Pending().empty())
+            return;
+        const std::u16string shown = text_.ShownText(text_.BoxLength(), text_.Length());
+        text_.HandedOver();
+        Page().call<void>("listAppend", element_, Utf8(ToUtf8(shown)));
+    }
+
+    // The user's edit of the textarea, as the page found it: [offset, offset +
+    // removed) became `inserted`. What came in is taken as it stands, but
+    // where undo or redo brings back a span that an edit took out, which
+    // stood for other text: that text comes back. A control character that
+    // came in (a paste) goes back to the box as its picture.
+    void edited(int offset, int removed, const std::string& inserted, bool history)
+    {
+        const auto at = std::min(static_cast<std::size_t>(std::max(offset, 0)), text_.BoxLength());
+        const auto end = std::min(at + static_cast<std::size_t>(std::max(removed, 0)), text_.BoxLength());
+        const std::u16string shown = ToUtf16(inserted);
+        std::u16string text = shown;
+        if (history) {
+            // Undo may bring back several edits' spans at once. A sign is one
+            // unit, as what it stands for is: each span goes in place.
+            std::vector<bool> restored(shown.size());
+            for (auto span = takenOut_.rbegin(); span != takenOut_.rend(); ++span) {
+                for (std::size_t from = shown.find(span->shown); from != std::u16string::npos;
+                     from = shown.find(span->shown, from + 1)) {
+                    const auto first = restored.begin() + static_cast<std::ptrdiff_t>(from);
+                    const auto last = first + static_cast<std::ptrdiff_t>(span->shown.size());
+                    if (std::find(first, last, true) != last)
+                        continue;
+                    text.replace(from, span->shown.size(), span->text);
+                    std::fill(first, last, true);
+                    break;
+                }
+            }
+        }
+        if (!text_.ShowsAsItStands(at, end)) {
+            if (takenOut_.size() == kTakenOutKept)
+                takenOut_.erase(takenOut_.begin());
+            takenOut_.push_back({text_.ShownText(at, end), std::u16string(text_.Text(at, end))});
+        }
+        text_.Replace(at, end - at, text);
+        const std::size_t last = std::min(at + text.size(), text_.BoxLength());
+        if (!text_.ShowsAsItStands(at, last) && text_.ShownText(at, last) != shown)
+            Page().call<void>("listShow", element_, static_cast<int>(at), Utf8(ToUtf8(text_.ShownText(at, last))));
+    }
+
+    // What a copy of [from, to) gives: the real text, NUL and all.
+    std::string textOf(int from, int to) const
+    {
+        return ToUtf8(text_.Text(static_cast<std::size_t>(std::max(from, 0)), static_cast<std::size_t>(std::max(to, 0))));
+    }
+
+private:
+    // A span an edit took out that holds signs: what it showed, and what it stood for.
+    struct TakenOut {
+        std::u16string shown;
+        std::u16string text;
+    };
+    static constexpr std::size_t kTakenOutKept = 32;
+
+    ListText text_;
+    int id_;
+    bool handOverQueued_ = false;
+    std::vector<TakenOut> takenOut_;
+};
+
+class WebEdit : public WebControl<native::Edit> {
+public:
+    explicit WebEdit(val parent) : WebControl(parent, "input")
+    {
+        element_.set("type", std::string("text"));
+        element_.set("spellcheck", false);
+        SetAttribute(element_, "autocomplete", "off");
+    }
+
+    std::string text() const override { return element_["value"].as<std::string>(); }
+    void setText(std::string_view utf8) override { element_.set("value", Utf8(utf8)); }
+};
+
+class WebButton : public WebControl<native::Button> {
+public:
+    explicit WebButton(val parent) : WebControl(parent, "button"), id_(++lastId)
+    {
+        element_.set("type", std::string("button"));
+        buttons[id_] = this;
+        Page().call<void>("bindButton", element_, id_);
+    }
+    ~WebButton() override { buttons.erase(id_); }
+
+    void setCaption(std::string_view utf8) override { element_.set("textContent", Utf8(utf8)); }
+    void onClick(std::function<void()> handler) override { handler_ = std::move(handler); }
+
+    void clicked()
+    {
+        if (handler_)
+            handler_();
+    }
+
+private:
+    int id_;
+    std::function<void()> handler_;
+};
+
+// ---- The page's events, into the controls ----
+
+void HandOver(int id)
+{
+    if (auto found = memos.find(id); found != memos.end())
+        found->second->handOver();
+}
+
+void ListEdited(int id, int offset, int removed, std::string inserted, bool history)
+{
+    if (auto found = memos.find(id); found != memos.end())
+        found->second->edited(offset, removed, inserted, history);
+}
+
+std::string ListText_(int id, int from, int to)
+{
+    auto found = memos.find(id);
+    return found == memos.end() ? std::string() : found->second->textOf(from, to);
+}
+
+void Click(int id)
+{
+    if (auto found = buttons.find(id); found != buttons.end())
+        found->second->clicked();
+}
+
+EMSCRIPTEN_BINDINGS(components_web_controls)
+{
+    emscripten::function("fillHandOver", &HandOver);
+    emscripten::function("fillListEdited", &ListEdited);
+    emscripten::function("fillListText", &ListText_);
+    emscripten::function("fillClick", &Click);
+}
+
+}  // namespace
+
+// ---- The window ----
+
+WebWindow::WebWindow() : window_(ById("window")), client_(ById("client"))
+{
+}
+
+WebWindow::~WebWindow()
+{
+    window_.set("hidden", true);
+}
+
+void WebWindow::setCaption(std::string_view utf8)
+{
+    ById("caption").set("textContent", Utf8(utf8));
+    Document().set("title", Utf8(utf8));
+}
+
+void WebWindow::setColor(native::Rgb c)
+{
+    SetStyle(client_, "background-color",
+             "rgb(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + ")");
+}
+
+void WebWindow::setFont(const native::FontRequest& font)
+{
+    SetStyle(window_, "font", CssFont(font));
+}
+
+void WebWindow::setOuterBounds(const native::Bounds& b)
+{
+    // The browser places the page, as a Wayland compositor places a window:
+    // the size is the window's, the place the page's.
+    SetStyle(window_, "width", Px(b.width));
+    SetStyle(window_, "height", Px(b.height));
+}
+
+// The tab order is the order of the elements in the client area.
+void WebWindow::setTabOrder(const std::vector<native::Widget*>& chain)
+{
+    for (native::Widget* widget : chain)
+        client_.call<void>("appendChild", dynamic_cast<HasElement&>(*widget).element());
+    first_ = chain.empty() ? val::null() : dynamic_cast<HasElement&>(*chain.front()).element();
+}
+
+void WebWindow::show()
+{
+    Page().call<void>("showWindow", first_);
+}
+
+std::unique_ptr<native::Memo> WebWindow::createMemo()
+{
+    return std::make_unique<WebMemo>(client_);
+}
+
+std::unique_ptr<native::Edit> WebWindow::createEdit()
+{
+    return std::make_unique<WebEdit>(client_);
+}
+
+std::unique_ptr<native::Button> WebWindow::createButton()
+{
+    return std::make_unique<WebButton>(client_);
+}
+
+}  // namespace components::web

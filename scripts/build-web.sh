@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the three programs for web browsers with Debian's emscripten and
+# assembles the site: build-web.sh [DIR] (build-web by default). Installs what
+# is missing first. The last line of output is the site's folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-web}
+
+# The compiler, and the tools that make the site's face from the Debian font.
+packages=(emscripten cmake ninja-build python3-fonttools python3-brotli fonts-dejavu-core fonts-freefont-ttf)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# emscripten's optimiser runs on node and needs Debian's node modules (acorn),
+# which a node first on PATH from elsewhere does not search.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DFILL_TESTS=OFF -DFILL_BENCH=OFF >/dev/null
+cmake --build "$dir" --parallel "${FILL_JOBS:-$(nproc)}" >&2
+realpath "$dir/site"
