@@ -105,8 +105,8 @@ export function suite(browserName) {
             || document.activeElement === document.body || document.activeElement === null);
           assert.equal(inside, true, `Tab ${i + 1} left the box for ${await focused(page)}`);
         }
-        await page.focus('#error-ok');
-        await page.keyboard.press('Enter');
+        // Past the page, keys may stay with the browser's own controls: OK by the mouse.
+        await page.click('#error-ok');
         await page.waitForFunction(() => !document.getElementById('error').open);
         assert.equal(await focused(page), 'Заполнить');
       } finally {

@@ -61,13 +61,13 @@ export function suite(browserName) {
     it('shows a field longer than the list is wide as one line over several rows', async () => {
       const page = await openProgram(env, 'symbolfill');
       try {
-        const long = 'слово '.repeat(40).trim();
+        // Some 40 rows of words: more than the list's height holds, were it one row.
+        const long = 'слово '.repeat(300).trim();
         await setField(page, 'Символ 3', long);
-        const rows = async () => (await list(page)).evaluate((t) => t.scrollHeight);
-        const empty = await rows();
         await fill(page);
         assert.equal(await listValue(page), listed(['', '', long, '', '']));
-        assert.ok(await rows() > empty, 'word wrap: more rows than lines');
+        const [height, shownHeight] = await (await list(page)).evaluate((t) => [t.scrollHeight, t.clientHeight]);
+        assert.ok(height > 2 * shownHeight, `word wrap: ${height} px of rows in ${shownHeight}`);
         assert.equal(await (await list(page)).evaluate((t) => t.scrollWidth <= t.clientWidth), true, 'no sideways scroll');
       } finally {
         await page.close();

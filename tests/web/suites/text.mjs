@@ -104,7 +104,7 @@ export function suite(browserName) {
       }
     });
 
-    it('pastes a copy back as the same characters', async () => {
+    it('pastes a copy back as the characters the clipboard carried', async () => {
       const page = await symbolfillWithControls(env);
       try {
         const real = listed(FIELDS);
@@ -115,8 +115,11 @@ export function suite(browserName) {
         await page.keyboard.press('v');
         await page.keyboard.up('Control');
         await page.waitForFunction((n) => document.querySelector('#client textarea').value.length > n, {}, end);
-        assert.equal(await listValue(page), shown(real + real));
-        assert.equal(await copiedList(page), real + real);
+        // Firefox's clipboard itself drops NUL from text (a page's copy event cannot keep it there):
+        // the paste then brings the rest, and the list holds exactly what came.
+        const pasted = browserName === 'firefox' ? real.replaceAll('\0', '') : real;
+        assert.equal(await listValue(page), shown(real + pasted));
+        assert.equal(await copiedList(page), real + pasted);
       } finally {
         await page.close();
       }
