@@ -9,8 +9,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,8 @@ std::string CssFont(const native::FontRequest& font)
 void WebWindow::setIcon(const char* const* xpm)
 {
     int width = 0, height = 0, colours = 0, perPixel = 0;
-    std::istringstream(xpm[0]) >> width >> height >> colours >> perPixel;
+    if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4)
+        return;
     if (width <= 0 || height <= 0 || perPixel <= 0)
         return;
     std::map<std::string, std::uint32_t> palette;  // RGBA, red in the lowest byte
@@ -105,7 +107,7 @@ void WebWindow::setIcon(const char* const* xpm)
         const std::size_t hash = line.find('#', static_cast<std::size_t>(perPixel));
         std::uint32_t rgba = 0;
         if (hash != std::string::npos && line.size() >= hash + 7) {
-            const auto rgb = static_cast<std::uint32_t>(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
+            const auto rgb = static_cast<std::uint32_t>(std::strtoul(line.substr(hash + 1, 6).c_str(), nullptr, 16));
             rgba = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16) | 0xFF000000u;
         }
         palette[key] = rgba;

@@ -102,9 +102,13 @@ public:
         handOverQueued_ = false;
         if (text_.Pending().empty())
             return;
-        const std::u16string shown = text_.ShownText(text_.BoxLength(), text_.Length());
+        const std::size_t from = text_.BoxLength();
+        // Most lists show their text as it stands: no copy to show it by.
+        std::string shown = text_.ShowsAsItStands(from, text_.Length())
+                                ? ToUtf8(text_.Pending())
+                                : ToUtf8(text_.ShownText(from, text_.Length()));
         text_.HandedOver();
-        Page().call<void>("listAppend", element_, Utf8(ToUtf8(shown)));
+        Page().call<void>("listAppend", element_, val(std::move(shown)));
     }
 
     // The user's edit of the textarea, as the page found it: [offset, offset +
