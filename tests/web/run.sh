@@ -20,4 +20,5 @@ PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/nul
 
 if [ "$#" -eq 0 ]; then set -- *.test.mjs; fi
 # One browser per file; a few files at a time, so that the machine stays free for the rest.
-FILL_WEB_SITE=$site exec node --test --test-concurrency="${FILL_WEB_JOBS:-6}" "$@"
+jobs=$(nproc); [ "$jobs" -le 6 ] || jobs=6
+FILL_WEB_SITE=$site exec node --test --test-concurrency="${FILL_WEB_JOBS:-$jobs}" "$@"
