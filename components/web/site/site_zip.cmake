@@ -13,10 +13,10 @@ file(GLOB_RECURSE members RELATIVE ${stage} LIST_DIRECTORIES false ${stage}/${TO
 list(SORT members)
 list(JOIN members "\n" list)
 file(WRITE ${ZIP}.members "${list}\n")
-set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
-string(TIMESTAMP date "%Y-%m-%d %H:%M:%S" UTC)
 file(REMOVE ${ZIP})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
-                        ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=${date} UTC" --files-from=${ZIP}.members
+# SOURCE_DATE_EPOCH sets every time a member holds (its modification, access
+# and change times), where --mtime would set only the first.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC SOURCE_DATE_EPOCH=${EPOCH}
+                        ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --files-from=${ZIP}.members
                 WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE ${stage} ${ZIP}.members)
