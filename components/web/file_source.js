@@ -201,7 +201,11 @@ mergeInto(LibraryManager.library, {
       } catch (error) {
         // A stream's failure says nothing of its cause (a TypeError); a read
         // of one byte tells a changed file from one that is gone.
-        return FillFile.codeOf(error instanceof DOMException ? error : await FillFile.cause(reader.file));
+        const code = FillFile.codeOf(error instanceof DOMException ? error : await FillFile.cause(reader.file));
+        // The same file chosen again is then a change of the input's, which
+        // gives the page the file as it is now.
+        if (code === FillFile.codes.changed && FillFile.source && FillFile.source.file) FillFile.input.value = '';
+        return code;
       }
     },
 
