@@ -68,6 +68,8 @@ if site=$(scripts/build-web.sh | tail -n 1); then
 else
   status=1
 fi
+# The site's zip, built twice elsewhere, is the same bytes.
+tests/package/test_reproducible.sh web || status=1
 
 # Windows: the six executables cross-built with mingw-w64, then black box under
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
