@@ -25,7 +25,7 @@ all=0
 if [ "$#" -eq 0 ]; then set -- *.test.mjs; all=1; fi
 # One browser per file; a few files at a time, so that the machine stays free for the rest.
 jobs=$(nproc); [ "$jobs" -le 6 ] || jobs=6
-FILL_WEB_SITE=$site node --test --test-concurrency="${FILL_WEB_JOBS:-$jobs}" "$@" || status=1
+FILL_WEB_SITE=$site node --test --test-timeout=180000 --test-concurrency="${FILL_WEB_JOBS:-$jobs}" "$@" || status=1
 
 if [ "$all" = 1 ]; then
   # 77: skipped, as another Orca of this user runs.
