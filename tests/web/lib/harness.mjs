@@ -244,3 +244,16 @@ export async function waitFor(condition, { timeout = DEFAULT_TIMEOUT, what = 'th
     await new Promise((r) => setTimeout(r, 25));
   }
 }
+
+/**
+ * Gives letterfill a file through its file input, as a user picks one: bytes
+ * written to a file of the test's own (named name), then chosen. Gives the path.
+ */
+export async function giveFile(page, bytes, name = 'f1.txt') {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'fill-web-file-'));
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, bytes);
+  page.once('close', () => fs.rmSync(folder, { recursive: true, force: true }));
+  await (await page.waitForSelector('#file')).uploadFile(file);
+  return file;
+}
