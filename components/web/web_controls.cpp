@@ -104,9 +104,8 @@ public:
             return;
         const std::size_t from = text_.BoxLength();
         // Most lists show their text as it stands: no copy to show it by.
-        std::string shown = text_.ShowsAsItStands(from, text_.Length())
-                                ? ToUtf8(text_.Pending())
-                                : ToUtf8(text_.ShownText(from, text_.Length()));
+        std::string shown = text_.ShowsAsItStands(from, text_.Length()) ? ToUtf8(text_.Pending())
+                                                                        : ToUtf8(text_.ShownText(from, text_.Length()));
         text_.HandedOver();
         Page().call<void>("listAppend", element_, val(std::move(shown)));
     }
@@ -153,7 +152,8 @@ public:
     // What a copy of [from, to) gives: the real text, NUL and all.
     std::string textOf(int from, int to) const
     {
-        return ToUtf8(text_.Text(static_cast<std::size_t>(std::max(from, 0)), static_cast<std::size_t>(std::max(to, 0))));
+        return ToUtf8(
+            text_.Text(static_cast<std::size_t>(std::max(from, 0)), static_cast<std::size_t>(std::max(to, 0))));
     }
 
 private:

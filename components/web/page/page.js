@@ -12,11 +12,15 @@
   const page = {
     program,
 
-    textHeight(font) {
+    // The face's ascent plus descent at `px`, measured large and scaled: each
+    // browser rounds the two to whole pixels its own way (Chromium 10 + 3 at
+    // 11 px, Firefox 11 + 3), where the face's own proportion is one.
+    textHeight(px, family) {
+      const kMeasured = 1000;
       const context = document.createElement('canvas').getContext('2d');
-      context.font = font;
+      context.font = `${kMeasured}px ${family}`;
       const m = context.measureText('Ag');
-      return m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+      return (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) * px / kMeasured;
     },
 
     setIcon(width, height, rgba) {
@@ -51,19 +55,28 @@
     // ---- The list ----
 
     bindList(area, id) {
-      const list = { id, shown: area.value };
+      const list = { id, shown: area.value, from: 0, to: 0 };
       lists.set(area, list);
+      // Where the edit will fall, most edits: a hint that spares comparing
+      // the whole of a long list character by character.
+      area.addEventListener('beforeinput', () => {
+        list.from = area.selectionStart;
+        list.to = list.shown.length - area.selectionEnd;
+      });
       area.addEventListener('input', (event) => {
         // The span the edit changed: what lies between what the text still
         // begins and ends with.
         const before = list.shown, after = area.value;
         const common = Math.min(before.length, after.length);
-        let prefix = 0;
+        let prefix = Math.min(list.from, area.selectionStart, common);
+        if (!before.startsWith(after.substring(0, prefix))) prefix = 0;
         while (prefix < common && before.charCodeAt(prefix) === after.charCodeAt(prefix)) ++prefix;
-        let suffix = 0;
+        let suffix = Math.min(list.to, after.length - area.selectionEnd, common - prefix);
+        if (!before.endsWith(after.substring(after.length - suffix))) suffix = 0;
         while (suffix < common - prefix &&
                before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) ++suffix;
         list.shown = after;
+        list.from = list.to = 0;
         Module.fillListEdited(id, prefix, before.length - suffix - prefix,
                               after.substring(prefix, after.length - suffix), event.inputType.startsWith('history'));
       });
