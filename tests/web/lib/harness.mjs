@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const dataFolder = path.resolve(here, '../../data');
+const dataFolder = path.resolve(here, '../../data');
 export const WINDOWS = JSON.parse(fs.readFileSync(path.join(dataFolder, 'windows.json'), 'utf8'));
 export const PICTURES = JSON.parse(fs.readFileSync(path.join(dataFolder, 'control_pictures.json'), 'utf8')).pictures;
 export const PROGRAMS = ['symbolfill', 'letterfill', 'randomfill'];
@@ -56,7 +56,7 @@ export function serve(folder) {
 }
 
 /** The site's folder: FILL_WEB_SITE, as scripts/build-web.sh printed it. */
-export function siteFolder() {
+function siteFolder() {
   const folder = process.env.FILL_WEB_SITE;
   if (!folder) throw new Error('FILL_WEB_SITE must name the built site (the last line of scripts/build-web.sh)');
   return path.resolve(folder);
@@ -232,17 +232,6 @@ function firstPixel(png) {
   const raw = zlib.inflateSync(Buffer.concat(idat));
   assert.ok(channels, 'an RGB or RGBA PNG');
   return [raw[1], raw[2], raw[3]];
-}
-
-/** Waits for condition() to give a truthy value, polling; gives that value. */
-export async function waitFor(condition, { timeout = DEFAULT_TIMEOUT, what = 'the condition' } = {}) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
 }
 
 /**
