@@ -1,6 +1,7 @@
 // The controls of the web backend: a textarea over the list's model, an input
 // field, a button; and the window that holds them.
 
+#include "components/core/forms.h"
 #include "components/core/list_text.h"
 #include "components/web/web_backend.h"
 
@@ -209,22 +210,42 @@ private:
 
 // ---- The page's events, into the controls ----
 
+// What fails on the way from an event to a list (a paste or a hand-over
+// beyond the memory there is) is shown as a handler's failure is.
+template <class Call>
+void Handled(Call call)
+{
+    try {
+        call();
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+}
+
 void HandOver(int id)
 {
-    if (auto found = memos.find(id); found != memos.end())
-        found->second->handOver();
+    Handled([id] {
+        if (auto found = memos.find(id); found != memos.end())
+            found->second->handOver();
+    });
 }
 
 void ListEdited(int id, int offset, int removed, std::string inserted, bool history)
 {
-    if (auto found = memos.find(id); found != memos.end())
-        found->second->edited(offset, removed, inserted, history);
+    Handled([&] {
+        if (auto found = memos.find(id); found != memos.end())
+            found->second->edited(offset, removed, inserted, history);
+    });
 }
 
 std::string ListText_(int id, int from, int to)
 {
-    auto found = memos.find(id);
-    return found == memos.end() ? std::string() : found->second->textOf(from, to);
+    std::string text;
+    Handled([&] {
+        if (auto found = memos.find(id); found != memos.end())
+            text = found->second->textOf(from, to);
+    });
+    return text;
 }
 
 void Click(int id)
