@@ -86,7 +86,9 @@ async function timedClick(page, filePath) {
 async function bare(browser, origin) {
   const page = await browser.newPage();
   page.setDefaultTimeout(600000);
-  await page.goto(`${origin}/bare.html?size=386,401&list=${LETTERFILL_LIST}`);
+  const face = fs.existsSync(path.join(site, 'fonts', 'DejaVuSans.woff2')) ? '&face=site/fonts' : '';
+  await page.goto(`${origin}/bare.html?size=386,401&list=${LETTERFILL_LIST}${face}`);
+  await page.evaluate(async () => { await document.fonts.load('11px "List Face"'); await document.fonts.load('11px "List Face"', '\u2400'); });
   return page;
 }
 

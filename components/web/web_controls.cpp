@@ -1,6 +1,7 @@
 // The controls of the web backend: a textarea over the list's model, an input
 // field, a button; and the window that holds them.
 
+#include "components/core/forms.h"
 #include "components/core/list_text.h"
 #include "components/web/web_backend.h"
 
@@ -104,9 +105,8 @@ public:
             return;
         const std::size_t from = text_.BoxLength();
         // Most lists show their text as it stands: no copy to show it by.
-        std::string shown = text_.ShowsAsItStands(from, text_.Length())
-                                ? ToUtf8(text_.Pending())
-                                : ToUtf8(text_.ShownText(from, text_.Length()));
+        std::string shown = text_.ShowsAsItStands(from, text_.Length()) ? ToUtf8(text_.Pending())
+                                                                        : ToUtf8(text_.ShownText(from, text_.Length()));
         text_.HandedOver();
         Page().call<void>("listAppend", element_, val(std::move(shown)));
     }
@@ -153,7 +153,8 @@ public:
     // What a copy of [from, to) gives: the real text, NUL and all.
     std::string textOf(int from, int to) const
     {
-        return ToUtf8(text_.Text(static_cast<std::size_t>(std::max(from, 0)), static_cast<std::size_t>(std::max(to, 0))));
+        return ToUtf8(
+            text_.Text(static_cast<std::size_t>(std::max(from, 0)), static_cast<std::size_t>(std::max(to, 0))));
     }
 
 private:
@@ -209,22 +210,42 @@ private:
 
 // ---- The page's events, into the controls ----
 
+// What fails on the way from an event to a list (a paste or a hand-over
+// beyond the memory there is) is shown as a handler's failure is.
+template <class Call>
+void Handled(Call call)
+{
+    try {
+        call();
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+}
+
 void HandOver(int id)
 {
-    if (auto found = memos.find(id); found != memos.end())
-        found->second->handOver();
+    Handled([id] {
+        if (auto found = memos.find(id); found != memos.end())
+            found->second->handOver();
+    });
 }
 
 void ListEdited(int id, int offset, int removed, std::string inserted, bool history)
 {
-    if (auto found = memos.find(id); found != memos.end())
-        found->second->edited(offset, removed, inserted, history);
+    Handled([&] {
+        if (auto found = memos.find(id); found != memos.end())
+            found->second->edited(offset, removed, inserted, history);
+    });
 }
 
 std::string ListText_(int id, int from, int to)
 {
-    auto found = memos.find(id);
-    return found == memos.end() ? std::string() : found->second->textOf(from, to);
+    std::string text;
+    Handled([&] {
+        if (auto found = memos.find(id); found != memos.end())
+            text = found->second->textOf(from, to);
+    });
+    return text;
 }
 
 void Click(int id)

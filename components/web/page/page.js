@@ -14,11 +14,15 @@
   const page = {
     program,
 
-    textHeight(font) {
+    // The face's ascent plus descent at `px`, measured large and scaled: each
+    // browser rounds the two to whole pixels its own way (Chromium 10 + 3 at
+    // 11 px, Firefox 11 + 3), where the face's own proportion is one.
+    textHeight(px, family) {
+      const kMeasured = 1000;
       const context = document.createElement('canvas').getContext('2d');
-      context.font = font;
+      context.font = `${kMeasured}px ${family}`;
       const m = context.measureText('Ag');
-      return m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+      return (m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) * px / kMeasured;
     },
 
     setIcon(width, height, rgba) {
@@ -53,29 +57,62 @@
     // ---- The list ----
 
     bindList(area, id) {
-      const list = { id, shown: area.value };
+      const list = { id, shown: area.value, selection: null };
       lists.set(area, list);
-      area.addEventListener('input', (event) => {
-        // The span the edit changed: what lies between what the text still
-        // begins and ends with.
-        const before = list.shown, after = area.value;
+      // The selection the edit starts from. A picture of the text's own and
+      // one that stands for a control character look the same, so the span
+      // an edit changed is not to be guessed from the text alone where the
+      // selection says where it is.
+      const selected = () => { list.selection = [area.selectionStart, area.selectionEnd]; };
+      area.addEventListener('beforeinput', selected);
+
+      // Whether before's [from, to) became after's [from, after.length - (before.length - to)).
+      const fits = (before, after, from, to) => {
+        const kept = before.length - to;
+        return from >= 0 && from <= to && to <= before.length && after.length - kept >= from &&
+          before.startsWith(after.substring(0, from)) && before.endsWith(after.substring(after.length - kept));
+      };
+      // What lies between what the text still begins and ends with.
+      const differing = (before, after) => {
         const common = Math.min(before.length, after.length);
-        let prefix = 0;
-        while (prefix < common && before.charCodeAt(prefix) === after.charCodeAt(prefix)) ++prefix;
-        let suffix = 0;
-        while (suffix < common - prefix &&
-               before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) ++suffix;
+        let from = 0;
+        while (from < common && before.charCodeAt(from) === after.charCodeAt(from)) ++from;
+        let kept = 0;
+        while (kept < common - from &&
+               before.charCodeAt(before.length - 1 - kept) === after.charCodeAt(after.length - 1 - kept)) ++kept;
+        return [from, before.length - kept];
+      };
+
+      area.addEventListener('input', (event) => {
+        const before = list.shown, after = area.value;
+        const type = event.inputType || '';
+        const candidates = [];
+        if (list.selection && !type.startsWith('history')) {
+          // The selection replaced, or beside a caret what a deletion took.
+          const [start, end] = list.selection;
+          const removed = before.length - after.length;
+          const backward = [start - removed, start], forward = [start, start + removed];
+          if (start !== end || removed <= 0) candidates.push([start, end]);
+          else candidates.push(...(type.includes('Forward') ? [forward, backward] : [backward, forward]));
+        }
+        const span = candidates.find(([from, to]) => fits(before, after, from, to)) || differing(before, after);
+        const [from, to] = span;
         list.shown = after;
-        Module.fillListEdited(id, prefix, before.length - suffix - prefix,
-                              after.substring(prefix, after.length - suffix), event.inputType.startsWith('history'));
+        list.selection = null;
+        Module.fillListEdited(id, from, to - from, after.substring(from, after.length - (before.length - to)),
+                              type.startsWith('history'));
       });
       const copy = (event, cut) => {
         const from = area.selectionStart, to = area.selectionEnd;
         if (from === to) return;
         event.clipboardData.setData('text/plain', Module.fillListText(id, from, to));
         event.preventDefault();
-        // As typing would delete it: one step that undo takes back.
-        if (cut && !area.readOnly) document.execCommand('delete');
+        // As typing would delete it: one step that undo takes back. A
+        // command sends no beforeinput.
+        if (cut && !area.readOnly) {
+          selected();
+          document.execCommand('delete');
+        }
       };
       area.addEventListener('copy', (event) => copy(event, false));
       area.addEventListener('cut', (event) => copy(event, true));

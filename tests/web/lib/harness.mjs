@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const dataFolder = path.resolve(here, '../../data');
+const dataFolder = path.resolve(here, '../../data');
 export const WINDOWS = JSON.parse(fs.readFileSync(path.join(dataFolder, 'windows.json'), 'utf8'));
 export const PICTURES = JSON.parse(fs.readFileSync(path.join(dataFolder, 'control_pictures.json'), 'utf8')).pictures;
 export const PROGRAMS = ['symbolfill', 'letterfill', 'randomfill'];
@@ -56,7 +56,7 @@ export function serve(folder) {
 }
 
 /** The site's folder: FILL_WEB_SITE, as scripts/build-web.sh printed it. */
-export function siteFolder() {
+function siteFolder() {
   const folder = process.env.FILL_WEB_SITE;
   if (!folder) throw new Error('FILL_WEB_SITE must name the built site (the last line of scripts/build-web.sh)');
   return path.resolve(folder);
@@ -234,13 +234,15 @@ function firstPixel(png) {
   return [raw[1], raw[2], raw[3]];
 }
 
-/** Waits for condition() to give a truthy value, polling; gives that value. */
-export async function waitFor(condition, { timeout = DEFAULT_TIMEOUT, what = 'the condition' } = {}) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
+/**
+ * Gives letterfill a file through its file input, as a user picks one: bytes
+ * written to a file of the test's own (named name), then chosen. Gives the path.
+ */
+export async function giveFile(page, bytes, name = 'f1.txt') {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'fill-web-file-'));
+  const file = path.join(folder, name);
+  fs.writeFileSync(file, bytes);
+  page.once('close', () => fs.rmSync(folder, { recursive: true, force: true }));
+  await (await page.waitForSelector('#file')).uploadFile(file);
+  return file;
 }

@@ -99,6 +99,34 @@ export function suite(browserName) {
       }
     });
 
+    it('puts a click\'s ten lines into the list in one insert', async () => {
+      // Every way a page writes a textarea's text, counted from before the program starts:
+      // line by line would be quadratic in the browser itself.
+      const page = await env.browser.newPage();
+      try {
+        await page.evaluateOnNewDocument(() => {
+          window.__fillWrites = 0;
+          const proto = HTMLTextAreaElement.prototype;
+          const value = Object.getOwnPropertyDescriptor(proto, 'value');
+          Object.defineProperty(proto, 'value', { ...value, set(v) { window.__fillWrites++; value.set.call(this, v); } });
+          const setRangeText = proto.setRangeText;
+          proto.setRangeText = function (...args) { window.__fillWrites++; return setRangeText.apply(this, args); };
+          const exec = Document.prototype.execCommand;
+          Document.prototype.execCommand = function (...args) { window.__fillWrites++; return exec.apply(this, args); };
+        });
+        await page.goto(`${env.origin}/randomfill/index.html`);
+        await page.waitForFunction(() => document.documentElement.dataset.state === 'running');
+        for (let click = 1; click <= 2; ++click) {
+          await page.evaluate(() => { window.__fillWrites = 0; });
+          await fill(page);
+          assert.equal((await listValue(page)).split('\n').length, 1 + 10 * click);
+          assert.equal(await page.evaluate(() => window.__fillWrites), 1, `writes at click ${click}`);
+        }
+      } finally {
+        await page.close();
+      }
+    });
+
     it('fills at Space and at Enter on the focused button, the newest line in view', async () => {
       const page = await openProgram(env, 'randomfill');
       try {

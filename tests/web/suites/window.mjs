@@ -30,6 +30,23 @@ export function suite(browserName) {
         }
       });
 
+      it('keeps the design places in CSS px on screens of 1.5 and 2 device pixels a pixel', async () => {
+        for (const scale of [1.5, 2]) {
+          const page = await env.browser.newPage();
+          try {
+            await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
+            await page.goto(`${env.origin}/${program}/index.html`);
+            await waitState(page, 'running');
+            assert.equal(await page.evaluate(() => devicePixelRatio), scale);
+            const got = Object.fromEntries((await places(page)).map((c) => [c.label, c.place]));
+            // The density scales CSS px; the layout in them stays the design's.
+            for (const c of design.controls) assert.deepEqual(got[c.label].map(Math.round), c.place, `${c.label} at ${scale}`);
+          } finally {
+            await page.close();
+          }
+        }
+      });
+
       it('shows its caption on its title bar and as the page title, and its colour around the controls', async () => {
         const page = await openProgram(env, program);
         try {
