@@ -2,7 +2,8 @@
 // worker, with which a page loaded once runs again with the network gone.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { PROGRAMS, WINDOWS, fill, launch, listValue, serve, setField, siteFolder, waitState } from '../lib/harness.mjs';
+import path from 'node:path';
+import { PROGRAMS, WINDOWS, fill, launch, listValue, serve, setField, waitState } from '../lib/harness.mjs';
 
 /** What a click lists in each program, offline as online. */
 async function clickWorks(page, program) {
@@ -22,7 +23,8 @@ export function suite(browserName) {
     let server;
     let browser;
     before(async () => {
-      server = await serve(siteFolder());
+      // A server of this suite's own, which the offline case stops.
+      server = await serve(path.resolve(process.env.FILL_WEB_SITE));
       browser = await launch(browserName);
     });
     after(async () => {
