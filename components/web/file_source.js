@@ -155,20 +155,12 @@ mergeInto(LibraryManager.library, {
     current: async function() {
       if (FillFile.restored) await FillFile.restored;
       const source = FillFile.source;
-      if (!source) {
-        const error = new Error('no file given');
-        error.name = 'NotFoundError';
-        throw error;
-      }
+      if (!source) throw FillFile.named('NotFoundError');  // none given
       if (source.file) return source.file;
       const handle = source.handle;
       let state = await handle.queryPermission({mode: 'read'});
       if (state === 'prompt') state = await handle.requestPermission({mode: 'read'});
-      if (state !== 'granted') {
-        const error = new Error('not let read');
-        error.name = 'NotAllowedError';
-        throw error;
-      }
+      if (state !== 'granted') throw FillFile.named('NotAllowedError');
       const file = await handle.getFile();
       FillFile.show(file);
       return file;
@@ -211,11 +203,20 @@ mergeInto(LibraryManager.library, {
 
     cause: async function(file) {
       try {
-        await file.slice(0, 1).arrayBuffer();
-        return null;
+        const probe = await file.slice(0, 1).arrayBuffer();
+        // Chromium reads a slice of a file that is gone as empty (a File's
+        // size there is the file's now: 0).
+        return probe.byteLength === 0 ? FillFile.named('NotFoundError') : null;
       } catch (error) {
-        return error;
+        // Firefox aborts the read of a file that is gone.
+        return error.name === 'AbortError' ? FillFile.named('NotFoundError') : error;
       }
+    },
+
+    named: function(name) {
+      const error = new Error(name);
+      error.name = name;
+      return error;
     },
 
     // Bytes of the piece held; 0 at the end of the file, -1 when a piece is to be fetched.

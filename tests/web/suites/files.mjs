@@ -137,6 +137,20 @@ export function suite(browserName) {
       }
     });
 
+    it('a file given and gone since is "File not found.", and the program runs on', async () => {
+      const page = await openProgram(env, 'letterfill');
+      try {
+        const file = write('gone.txt', 'here\n');
+        await give(page, file);
+        await fill(page);
+        fs.rmSync(file);
+        assert.equal(await failingClick(page), 'File not found.');
+        assert.equal(await listValue(page), listed(['here']));
+      } finally {
+        await page.close();
+      }
+    });
+
     if (browserName === 'firefox') {
       it('a file changed since it was given is read as it is now', async () => {
         const page = await openProgram(env, 'letterfill');
