@@ -37,6 +37,10 @@ mergeInto(LibraryManager.library, {
       const window_ = document.getElementById('window');
       if (window_) window_.after(bar); else document.body.appendChild(bar);
       FillFile.input = input;
+      // The file goes with the window once the program has ended.
+      const root = document.documentElement;
+      new MutationObserver(function() { bar.hidden = root.dataset.state === 'ended'; })
+        .observe(root, {attributes: true, attributeFilter: ['data-state']});
 
       // The picker gives a handle where the browser has one to give; a file
       // given to the input otherwise (or by a test's driver) is read as a File.

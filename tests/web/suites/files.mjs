@@ -69,12 +69,15 @@ export function suite(browserName) {
   const give = async (page, file) => (await page.$('#file')).uploadFile(file);
 
   describe(`letterfill's file (${browserName})`, () => {
-    it('is the file input labelled with the path the program reads', async () => {
+    it('is the file input labelled with the path the program reads, gone once the program ends', async () => {
       const page = await openProgram(env, 'letterfill');
       try {
         const label = await page.$eval('label[for="file"]', (l) => l.textContent);
         assert.match(label, /"C:\\f1\.txt"/);
         assert.equal(await page.$eval('#file', (i) => i.type), 'file');
+        await page.click('#close');
+        await page.waitForFunction(() => document.documentElement.dataset.state === 'ended');
+        assert.equal(await page.$eval('#file-bar', (b) => b.checkVisibility()), false, 'gone with the window');
       } finally {
         await page.close();
       }
