@@ -6,6 +6,7 @@
 
 #include "components/core/text_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
