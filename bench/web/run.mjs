@@ -127,6 +127,15 @@ async function bench(name) {
       }
       row(`load to window on screen: ${program}`, name, median(a), median(b), 1.10);
     }
+    // The same against a bare page that waits for the list's face: what the face's load leaves.
+    if (fs.existsSync(path.join(site, 'fonts', 'DejaVuSans.woff2'))) {
+      const a = [], b = [];
+      for (let i = 0; i < runs; ++i) {
+        a.push(await loadTime(browser, `${origin}/site/symbolfill/index.html`));
+        b.push(await loadTime(browser, `${origin}/bare.html?face=site/fonts&wait=1`));
+      }
+      row('load: symbolfill against a bare page that loads the face first', name, median(a), median(b), null);
+    }
 
     const pair = async (what, runsHere, measureA, measureB, goal) => {
       const a = [], b = [];

@@ -104,6 +104,33 @@ export function suite(browserName) {
       }
     });
 
+    it('brings back by undo and redo the characters that deleted pictures stood for', async () => {
+      const page = await symbolfillWithControls(env);
+      try {
+        const real = listed(FIELDS);
+        // From line 3's NUL to the real U+2400 after it: both show as the same picture.
+        const start = real.indexOf('\0\n'), end = real.indexOf('\u2400\0') + 3;
+        const deleted = real.slice(0, start) + real.slice(end);
+        const chord = async (...keys) => {
+          for (const k of keys.slice(0, -1)) await page.keyboard.down(k);
+          await page.keyboard.press(keys.at(-1));
+          for (const k of keys.slice(0, -1).reverse()) await page.keyboard.up(k);
+        };
+        await select(page, start, end);
+        await page.keyboard.press('Delete');
+        assert.equal(await copiedList(page), deleted);
+        await (await list(page)).focus();
+        await chord('Control', 'z');
+        assert.equal(await listValue(page), shown(real), 'undo shows the text again');
+        assert.equal(await copiedList(page), real, 'undo brings back the characters themselves');
+        await chord('Control', 'Shift', 'Z');
+        assert.equal(await listValue(page), shown(deleted), 'redo deletes again');
+        assert.equal(await copiedList(page), deleted);
+      } finally {
+        await page.close();
+      }
+    });
+
     it('pastes a copy back as the characters the clipboard carried', async () => {
       const page = await symbolfillWithControls(env);
       try {

@@ -68,10 +68,14 @@ export function suite(browserName) {
           const clientSize = await page.$eval('#client', (e) => [e.clientWidth, e.clientHeight]);
           assert.ok(clientSize[0] <= design.outer[0] && clientSize[1] < design.outer[1], `client ${clientSize}`);
           assert.ok(outer[0] >= clientSize[0] && outer[1] > clientSize[1], `window ${outer}`);
-          // The program's icon is there to load.
-          const icon = await page.$eval('link[rel~="icon"]', (l) => l.href);
-          const ok = await page.evaluate(async (u) => (await fetch(u)).ok, icon);
-          assert.ok(ok, icon);
+          // The program's icon: a square picture of at least its 32 x 32 pixels.
+          const icon = await page.$eval('link[rel~="icon"]', (l) => new Promise((resolve) => {
+            const image = new Image();
+            image.onload = () => resolve([image.naturalWidth, image.naturalHeight]);
+            image.onerror = () => resolve(null);
+            image.src = l.href;
+          }));
+          assert.ok(icon && icon[0] === icon[1] && icon[0] >= 32, `icon ${icon}`);
         } finally {
           await page.close();
         }
