@@ -154,6 +154,23 @@ export function suite(browserName) {
       }
     });
 
+    it('a line of no end (a sparse file of 8 GiB) is "Out of memory.", and the page runs on', async () => {
+      const page = await openProgram(env, 'letterfill', { timeout: 60000 });
+      try {
+        const file = write('endless.txt', '');
+        fs.truncateSync(file, 8 * 2 ** 30);
+        await give(page, file);
+        assert.equal(await failingClick(page), 'Out of memory.');
+        assert.equal(await listValue(page), '');
+        fs.rmSync(file);
+        await give(page, write('small.txt', 'small\n'));
+        await fill(page);
+        assert.equal(await listValue(page), listed(['small']));
+      } finally {
+        await page.close();
+      }
+    });
+
     if (browserName === 'firefox') {
       it('a file changed since it was given is read as it is now', async () => {
         const page = await openProgram(env, 'letterfill');
