@@ -2,8 +2,20 @@
 // worker, with which a page loaded once runs again with the network gone.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { PROGRAMS, WINDOWS, fill, launch, listValue, serve, setField, waitState } from '../lib/harness.mjs';
+
+const sources = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../components/web/site');
+
+/** The service worker's cache names of program, and what its page gets for file. */
+const cached = (page, program, file) => page.evaluate(async (p, f) => ({
+  caches: (await caches.keys()).filter((n) => n.startsWith(`${p}-`)),
+  text: await (await fetch(f)).text(),
+}), program, file);
 
 /** What a click lists in each program, offline as online. */
 async function clickWorks(page, program) {
@@ -101,6 +113,40 @@ export function suite(browserName) {
         }
       });
     }
+
+    it('a new build is a new worker: the next load gets the new files, and the old cache goes', async () => {
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'fill-web-site-'));
+      const own = await serve(copy);
+      const page = await browser.newPage();
+      try {
+        fs.cpSync(path.resolve(process.env.FILL_WEB_SITE), copy, { recursive: true });
+        await page.goto(`${own.origin}/symbolfill/index.html`);
+        await waitState(page, 'running');
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { polling: 50 });
+        const first = await cached(page, 'symbolfill', 'page.css');
+        assert.equal(first.caches.length, 1);
+        // The next build: one file changed, and the worker written again as the build writes it.
+        fs.appendFileSync(path.join(copy, 'symbolfill', 'page.css'), '/* the next build */\n');
+        execFileSync('cmake', [`-DFOLDER=${path.join(copy, 'symbolfill')}`, '-DPROGRAM=symbolfill',
+          `-DTEMPLATE=${path.join(sources, 'sw.js.in')}`, '-P', path.join(sources, 'service_worker.cmake')]);
+        await page.reload();
+        await waitState(page, 'running');
+        await page.waitForFunction((old) => caches.keys().then((names) => {
+          const own = names.filter((n) => n.startsWith('symbolfill-'));
+          return own.length === 1 && own[0] !== old;
+        }), { polling: 100 }, first.caches[0]);
+        await page.reload();
+        await waitState(page, 'running');
+        const next = await cached(page, 'symbolfill', 'page.css');
+        assert.notEqual(next.caches[0], first.caches[0]);
+        assert.ok(!first.text.includes('the next build'));
+        assert.ok(next.text.endsWith('/* the next build */\n'));
+      } finally {
+        await page.close();
+        await own.close();
+        fs.rmSync(copy, { recursive: true, force: true });
+      }
+    });
 
     it('a page loaded once runs again, and fills, once the server is gone', async () => {
       const pages = [];
