@@ -164,18 +164,7 @@
     // ---- The error box ----
 
     showError(title, message) {
-      // While a click waits for its file the window takes no input, as a
-  // window whose handler runs takes none: it is dropped rather than queued.
-  const windowElement = document.getElementById('window');
-  for (const type of ['keydown', 'keypress', 'beforeinput', 'paste', 'cut', 'drop', 'mousedown', 'click', 'dblclick']) {
-    windowElement.addEventListener(type, (event) => {
-      if (!clicking) return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-    }, true);
-  }
-
-  const dialog = document.getElementById('error');
+      const dialog = document.getElementById('error');
       document.getElementById('error-title').textContent = title;
       document.getElementById('error-message').textContent = message;
       if (!dialog.open) {
@@ -186,6 +175,17 @@
     },
   };
   window.fillPage = page;
+
+  // While a click waits for its file the window takes no input, as a
+  // window whose handler runs takes none: it is dropped rather than queued.
+  const windowElement = document.getElementById('window');
+  for (const type of ['keydown', 'keypress', 'beforeinput', 'paste', 'cut', 'drop', 'mousedown', 'click', 'dblclick']) {
+    windowElement.addEventListener(type, (event) => {
+      if (!clicking) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
+  }
 
   const dialog = document.getElementById('error');
   document.getElementById('error-ok').addEventListener('click', () => dialog.close());

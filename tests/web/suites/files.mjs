@@ -171,6 +171,31 @@ export function suite(browserName) {
       }
     });
 
+    it('while a click waits for its file no input reaches the window; the click lists all it read', async () => {
+      const page = await openProgram(env, 'letterfill', { timeout: 60000 });
+      try {
+        // 64 MiB of CR alone: one empty line, read for a second or more.
+        await give(page, write('slow.txt', Buffer.alloc(64 << 20, 13)));
+        await page.evaluate(() => {
+          window.__reached = [];  // the clicks done when each key reached the list
+          document.querySelector('#client textarea').addEventListener('keydown',
+            () => window.__reached.push(document.documentElement.dataset.clicks));
+        });
+        await (await page.waitForSelector('#client button')).click();
+        assert.equal(await page.evaluate(() => document.documentElement.dataset.clicks), '0', 'the click still reads');
+        await page.$eval('#client textarea', (t) => t.focus());
+        await page.keyboard.type('typed');
+        await page.waitForFunction(() => document.documentElement.dataset.clicks === '1', { timeout: 60000 });
+        // Firefox hands the keys to the page meanwhile, which drops them;
+        // Chromium holds them until the click is done.
+        const reached = await page.evaluate(() => window.__reached);
+        assert.ok(reached.every((clicks) => clicks === '1'), `keys reached the list mid-click: ${reached}`);
+        assert.equal(await listValue(page), reached.length ? '\ntyped' : '\n');
+      } finally {
+        await page.close();
+      }
+    });
+
     if (browserName === 'firefox') {
       it('a file changed since it was given is read as it is now', async () => {
         const page = await openProgram(env, 'letterfill');
