@@ -105,6 +105,28 @@ class PageWithScreenReader(unittest.TestCase):
                     self.key("shift+Tab", spoken_as(control), f"Shift+Tab to {control['label']}")
                 self.doCleanups()
 
+    def test_the_lines_of_a_click_are_read_in_the_list(self):
+        since = self.open("symbolfill")
+        desktop.wait_said(lambda said: "Список entry." in said, since=since, timeout=60, what="the list")
+        self.key("Tab", "Символ 1 entry.", "Tab to the first field")
+        subprocess.run(["xdotool", "type", "--delay", "50", "first"], check=True)
+        self.key("Tab", "Заполнить push button.", "Tab to the button")
+        subprocess.run(["xdotool", "key", "space"], check=True)
+        since = desktop.mark()
+        for _ in range(2):
+            subprocess.run(["xdotool", "key", "shift+Tab"], check=True)
+        desktop.wait_said(lambda said: any(s.startswith("Список entry") for s in said), since=since,
+                          what="back on the list")
+        # To the end and back to the start: Orca reads the line the caret reaches, the click's first.
+        # Ctrl stays down until Orca has spoken, as it reads the keys' state when the caret moves.
+        for key, heard in (("End", lambda said: len(said) > 0), ("Home", lambda said: any("first" in s for s in said))):
+            since = desktop.mark()
+            subprocess.run(["xdotool", "keydown", "ctrl", "key", key], check=True)
+            try:
+                desktop.wait_said(heard, since=since, what=f"ctrl+{key} in the list")
+            finally:
+                subprocess.run(["xdotool", "keyup", "ctrl"], check=True)
+
     def test_the_error_box_is_read_as_an_alert_with_its_message(self):
         design = WINDOWS["letterfill"]
         since = self.open("letterfill")
