@@ -78,6 +78,16 @@ else
   echo "list_fuzz: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' build-fuzz/list_fuzz.log)"
 fi
 
+# The web build (emscripten), then the browser suites in Debian's Chromium and
+# Firefox ESR, each against the site served on 127.0.0.1 (about a minute).
+if site=$(scripts/build-web.sh | tail -n 1); then
+  tests/web/run.sh "$site" || status=1
+else
+  status=1
+fi
+# The site's zip, built twice elsewhere, is the same bytes.
+tests/package/test_reproducible.sh web || status=1
+
 # Windows: the six executables cross-built with mingw-w64, then black box under
 # Wine in Xvfb (a fresh prefix per run; about five minutes).
 scripts/build-windows.sh

@@ -34,6 +34,11 @@ constexpr struct {
     {3, "Invalid filename"},
     {4, "Too many open files"},
     {5, "File access denied"},
+#ifdef __EMSCRIPTEN__
+    // A page reads the file the user gave it, which a browser may refuse to
+    // read once it has changed on disk (Windows' "no longer valid" code).
+    {1006, "File changed since it was chosen; choose it again"},
+#endif
 };
 
 void RequireOpen(const TextFile& f)

@@ -7,9 +7,10 @@ import shutil
 import tempfile
 
 from harness import DEFAULT_TIMEOUT, ProgramTestCase, wait_for
+from named_controls import WINDOWS
 
-CAPTION = "Буквы"
-TITLE = "letterfill"  # the error box's: the program file's name
+CAPTION = WINDOWS["letterfill"]["caption"]
+TITLE = WINDOWS["letterfill"]["title"]  # the error box's: the program file's name
 
 
 class LetterfillCase(ProgramTestCase):

@@ -4,6 +4,7 @@ into it, and leave the program ready for the next click with a normal file. The
 list is read back as a screen reader reads it (the accessibility bus) and as a
 copy carries it (select all, Ctrl+C, the clipboard)."""
 
+import json
 import os
 import resource
 import socket
@@ -25,13 +26,10 @@ NUL_FILE = b"ab\0cd\nef\n\0\nlast\n"
 LONG_LINE = b"w" * 300000
 
 
-# What the list shows for each control character, codes 0 to 31.
-PICTURES = (
-    "\u2400\u2401\u2402\u2403\u2404\u2405\u2406\u2407"
-    "\u2408\t\n\u240B\u240C\u240D\u240E\u240F"
-    "\u2410\u2411\u2412\u2413\u2414\u2415\u2416\u2417"
-    "\u2418\u2419\u241A\u241B\u241C\u241D\u241E\u241F"
-)
+# What the list shows for each control character, codes 0 to 31 (shared with the browser suites).
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "control_pictures.json"),
+          encoding="utf-8") as _f:
+    PICTURES = "".join(json.load(_f)["pictures"])
 
 
 def shown(data):

@@ -7,7 +7,7 @@ import unittest
 
 from harness import wait_for
 from letterfill_case import CAPTION, LetterfillCase
-from named_controls import NAMED_CONTROLS, roles_and_names
+from named_controls import NAMED_CONTROLS, WINDOWS, places, roles_and_names
 
 EXECUTABLE = sys.argv.pop(1)
 
@@ -24,11 +24,11 @@ class LettersWindow(LetterfillCase):
         self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["letterfill"])
         self.assertEqual(self.listed(), "")
         outer, _ = self.program.outer_geometry(CAPTION)
-        self.assertEqual(outer, (192, 124, 394, 428))
+        self.assertEqual(outer, (192, 124, *WINDOWS["letterfill"]["outer"]))
         x, y, w, h = self.program.extents(self.memo)
-        self.assertEqual(self.desktop.pixel(x - 10, y + 10), (0, 128, 0))  # clGreen around the list
-        self.assertEqual((w, h), (209, 313))
-        self.assertEqual(self.program.extents(self.button)[2:], (57, 297))
+        self.assertEqual(self.desktop.pixel(x - 10, y + 10), tuple(WINDOWS["letterfill"]["colour"]))
+        self.assertEqual((w, h), places("letterfill")[0][2:])
+        self.assertEqual(self.program.extents(self.button)[2:], places("letterfill")[1][2:])
 
     def test_a_click_lists_the_files_lines_and_a_second_click_lists_them_again(self):
         # CR LF lines: ASCII, Windows-1251 ("Два"), an empty one, UTF-8 ("Три"), and a last with no line end.

@@ -5,10 +5,11 @@ import sys
 import unittest
 
 from harness import ProgramTestCase, settled, wait_for
-from named_controls import NAMED_CONTROLS, roles_and_names
+from named_controls import NAMED_CONTROLS, WINDOWS, roles_and_names
 
 EXECUTABLE = sys.argv.pop(1)
-CAPTION = "Случайные числа"
+CAPTION = WINDOWS["randomfill"]["caption"]
+MONEY_GREEN = tuple(WINDOWS["randomfill"]["colour"])
 PLAIN_NUMBER = re.compile(r"0|[1-9][0-9]?")
 
 
@@ -34,15 +35,14 @@ class RandomNumbersWindow(ProgramTestCase):
         self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["randomfill"])
         self.assertEqual(self.program.text(self.memo), "")
         outer, _ = self.program.outer_geometry(CAPTION)
-        self.assertEqual(outer, (192, 124, 394, 443))
+        self.assertEqual(outer, (192, 124, *WINDOWS["randomfill"]["outer"]))
         self.assertIn('"randomfill"', self.program.x_property(CAPTION, "WM_CLASS"))
         self.assertIn("Icon (32 x 32)", self.program.x_property(CAPTION, "_NET_WM_ICON"))
 
     def test_colours_on_screen(self):
         # Each point once the first paint has reached it.
         x, y, w, h = self.program.extents(self.memo)
-        self.assertEqual(settled(lambda: self.desktop.pixel(x - 10, y + 10), (192, 220, 192)),
-                         (192, 220, 192))  # the window's money green
+        self.assertEqual(settled(lambda: self.desktop.pixel(x - 10, y + 10), MONEY_GREEN), MONEY_GREEN)
         self.assertEqual(settled(lambda: self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255)),
                          (255, 255, 255))
 

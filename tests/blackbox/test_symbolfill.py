@@ -5,10 +5,11 @@ import sys
 import unittest
 
 from harness import Desktop, ProgramTestCase, settled, wait_for
-from named_controls import NAMED_CONTROLS, roles_and_names
+from named_controls import NAMED_CONTROLS, WINDOWS, places, roles_and_names
 
 EXECUTABLE = sys.argv.pop(1)
-CAPTION = "Символы"
+CAPTION = WINDOWS["symbolfill"]["caption"]
+TEAL = tuple(WINDOWS["symbolfill"]["colour"])
 
 
 class SymbolsWindow(ProgramTestCase):
@@ -24,13 +25,11 @@ class SymbolsWindow(ProgramTestCase):
         self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["symbolfill"])
         self.assertEqual(self.program.text(self.memo), "")
         outer, _ = self.program.outer_geometry(CAPTION)
-        self.assertEqual(outer, (192, 124, 429, 389))
+        self.assertEqual(outer, (192, 124, *WINDOWS["symbolfill"]["outer"]))
         # At their design places in the client area; the fields fit their font: 21 px high, not the stored 33.
         left, top, _, _ = self.program.extents(self.window)
-        places = [self.program.extents(c) for c in self.controls]
-        self.assertEqual([(x - left, y - top, w, h) for x, y, w, h in places],
-                         [(64, 64, 265, 169), (16, 16, 57, 21), (40, 264, 305, 65), (88, 16, 65, 21),
-                          (168, 16, 65, 21), (248, 16, 65, 21), (328, 16, 65, 21)])
+        extents = [self.program.extents(c) for c in self.controls]
+        self.assertEqual([(x - left, y - top, w, h) for x, y, w, h in extents], places("symbolfill"))
         # The program's name to the desktop, and its 32 x 32 icon.
         self.assertIn('"symbolfill"', self.program.x_property(CAPTION, "WM_CLASS"))
         self.assertIn("Icon (32 x 32)", self.program.x_property(CAPTION, "_NET_WM_ICON"))
@@ -38,7 +37,7 @@ class SymbolsWindow(ProgramTestCase):
     def test_colours_on_screen(self):
         # Each point once the first paint has reached it.
         x, y, w, h = self.program.extents(self.memo)
-        self.assertEqual(settled(lambda: self.desktop.pixel(x - 10, y + 10), (0, 128, 128)), (0, 128, 128))  # teal
+        self.assertEqual(settled(lambda: self.desktop.pixel(x - 10, y + 10), TEAL), TEAL)
         self.assertEqual(settled(lambda: self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255)),
                          (255, 255, 255))  # the list's white
         x, y, w, h = self.program.extents(self.edits[2])

@@ -17,7 +17,7 @@ import tempfile
 import unittest
 
 from harness import wait_for
-from named_controls import NAMED_CONTROLS, roles_and_names
+from named_controls import NAMED_CONTROLS, WINDOWS as DESIGN, roles_and_names
 from wayland import BACKGROUND, HEIGHT, WIDTH, WaylandDesktop
 
 SYMBOLFILL, LETTERFILL, RANDOMFILL, BUILD = sys.argv[1:5]  # the programs, and the build they come from
@@ -26,11 +26,8 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 PLAIN_NUMBER = re.compile(r"0|[1-9][0-9]?")
 
 # executable, caption, Width x Height (the outer size), Color
-WINDOWS = [
-    (SYMBOLFILL, "Символы", (429, 389), (0, 128, 128)),
-    (LETTERFILL, "Буквы", (394, 428), (0, 128, 0)),
-    (RANDOMFILL, "Случайные числа", (394, 443), (192, 220, 192)),
-]
+WINDOWS = [(executable, DESIGN[name]["caption"], tuple(DESIGN[name]["outer"]), tuple(DESIGN[name]["colour"]))
+           for executable, name in ((SYMBOLFILL, "symbolfill"), (LETTERFILL, "letterfill"), (RANDOMFILL, "randomfill"))]
 
 desktop = None
 

@@ -5,6 +5,7 @@
 # No package holds the path of a source or build folder.
 #   test_reproducible.sh deb [ARCH]     the .deb of scripts/build-deb.sh [--arch ARCH]
 #   test_reproducible.sh windows ARCH   the plain cross-build's .exe, zip and installer
+#   test_reproducible.sh web            the site's zip of scripts/build-web.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -13,12 +14,12 @@ arch=${2:-}
 work="$root/build-repro-$kind$arch"
 rm -rf "$work"
 mkdir -p "$work"
-# The Windows packages' second build on another file system where there is one
+# The Windows packages' and the site's second build on another file system where there is one
 # (a tmpfs), which lists a folder's files in another order than the first's. The
 # .deb's stays on the tree's: CPack adds the sizes of its folders, which depend
 # on the file system, into the Installed-Size field.
 other_fs=$work
-[ "$kind" = windows ] && [ -w /dev/shm ] && other_fs=/dev/shm
+[ "$kind" != deb ] && [ -w /dev/shm ] && other_fs=/dev/shm
 elsewhere=$(mktemp -d -p "$other_fs" fill-repro.XXXXXX)
 trap 'rm -rf "$work" "$elsewhere"' EXIT
 mkdir -p "$elsewhere/source"
@@ -32,6 +33,9 @@ build() {
   if [ "$kind" = deb ]; then
     "$src/scripts/build-deb.sh" ${arch:+--arch "$arch"} "$b" >/dev/null
     (cd "$b" && ls *.deb)
+  elif [ "$kind" = web ]; then
+    "$src/scripts/build-web.sh" "$b" >/dev/null
+    (cd "$b" && ls *-web.zip)
   else
     (cmake -S "$src" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-mingw-$arch.cmake" &&
      cmake --build "$b" && cmake --build "$b" --target package) >/dev/null

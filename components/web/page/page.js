@@ -8,6 +8,8 @@
   const program = document.currentScript.dataset.program;
   const lists = new Map();  // textarea -> { id, shown }: what the textarea showed after the last change
   let errorReturn = null;
+  let clicking = false;       // a click's handler runs, or waits for its file
+  const handOvers = new Set();  // lists whose lines go over once it is done
 
   const page = {
     program,
@@ -117,7 +119,8 @@
     },
 
     queueHandOver(id) {
-      queueMicrotask(() => Module.fillHandOver(id));
+      if (clicking) handOvers.add(id);
+      else queueMicrotask(() => Module.fillHandOver(id));
     },
 
     listAppend(area, text) {
@@ -142,11 +145,19 @@
     // ---- The button ----
 
     bindButton(button, id) {
-      button.addEventListener('click', () => {
-        Module.fillClick(id);
-        // After the click's lines are in the textarea (their hand-over was
-        // queued first).
-        queueMicrotask(() => { root.dataset.clicks = String(Number(root.dataset.clicks) + 1); });
+      button.addEventListener('click', async () => {
+        if (clicking) return;
+        // A handler that reads a file waits for its pieces (the call then
+        // gives a promise); its lines go over once it is done, in one insert.
+        clicking = true;
+        try {
+          await Module.fillClick(id);
+        } finally {
+          clicking = false;
+          for (const list of handOvers) Module.fillHandOver(list);
+          handOvers.clear();
+        }
+        root.dataset.clicks = String(Number(root.dataset.clicks) + 1);
       });
     },
 
@@ -164,6 +175,17 @@
     },
   };
   window.fillPage = page;
+
+  // While a click waits for its file the window takes no input, as a
+  // window whose handler runs takes none: it is dropped rather than queued.
+  const windowElement = document.getElementById('window');
+  for (const type of ['keydown', 'keypress', 'beforeinput', 'paste', 'cut', 'drop', 'mousedown', 'click', 'dblclick']) {
+    windowElement.addEventListener(type, (event) => {
+      if (!clicking) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
+  }
 
   const dialog = document.getElementById('error');
   document.getElementById('error-ok').addEventListener('click', () => dialog.close());

@@ -1,0 +1,33 @@
+# Run after a program is linked: writes its folder's service worker, which
+# caches the files it lists, versioned by a hash of their names and bytes.
+#   cmake -DFOLDER=... -DPROGRAM=... -DTEMPLATE=... -P service_worker.cmake
+# Every file of the program's folder but the worker, and the site's fonts.
+file(GLOB own RELATIVE ${FOLDER} ${FOLDER}/*)
+file(GLOB fonts RELATIVE ${FOLDER}/.. ${FOLDER}/../fonts/*.woff2)
+list(REMOVE_ITEM own sw.js)
+list(SORT own)
+list(SORT fonts)
+set(files ./)
+foreach(f IN LISTS own)
+  list(APPEND files ${f})
+endforeach()
+foreach(f IN LISTS fonts)
+  list(APPEND files ../${f})
+endforeach()
+
+set(digest "")
+set(FILL_WEB_FILES "")
+foreach(f IN LISTS files)
+  if(f STREQUAL "./")
+    set(path ${FOLDER}/index.html)
+  else()
+    set(path ${FOLDER}/${f})
+  endif()
+  file(SHA256 ${path} hash)
+  string(APPEND digest "${f} ${hash}\n")
+  string(APPEND FILL_WEB_FILES "  '${f}',\n")
+endforeach()
+string(SHA256 version "${digest}")
+string(SUBSTRING ${version} 0 16 FILL_WEB_VERSION)
+set(FILL_WEB_PROGRAM ${PROGRAM})
+configure_file(${TEMPLATE} ${FOLDER}/sw.js @ONLY)

@@ -1,0 +1,3 @@
+import { suite } from './suites/accessibility.mjs';
+
+suite('firefox');

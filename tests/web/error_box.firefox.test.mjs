@@ -1,0 +1,3 @@
+import { suite } from './suites/error_box.mjs';
+
+suite('firefox');

@@ -1,0 +1,3 @@
+import { suite } from './suites/files.mjs';
+
+suite('firefox');

@@ -1,0 +1,3 @@
+import { suite } from './suites/fill.mjs';
+
+suite('firefox');

@@ -1,0 +1,3 @@
+import { suite } from './suites/installable.mjs';
+
+suite('firefox');

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The browser suites against a built site, in Debian's Chromium and Firefox ESR,
+# then Orca reading the pages in Chromium:
+#   tests/web/run.sh SITE [TEST FILE...]
+# SITE is the folder scripts/build-web.sh prints last; with no files, every
+# *.test.mjs here and the screen-reader test.
+set -euo pipefail
+site=$(cd "$1" && pwd); shift
+cd "$(dirname "$0")"
+
+missing=()
+for p in chromium firefox-esr orca speech-dispatcher python3-pyatspi at-spi2-core dbus xvfb xauth xdotool openbox; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+# puppeteer-core as the lock file pins it; it must fetch no browser of its own.
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null
+
+status=0
+all=0
+if [ "$#" -eq 0 ]; then set -- *.test.mjs; all=1; fi
+# One browser per file; a few files at a time, so that the machine stays free for the rest.
+jobs=$(nproc); [ "$jobs" -le 6 ] || jobs=6
+FILL_WEB_SITE=$site node --test --test-timeout=180000 --test-concurrency="${FILL_WEB_JOBS:-$jobs}" "$@" || status=1
+
+if [ "$all" = 1 ]; then
+  # 77: skipped, as another Orca of this user runs.
+  rc=0
+  dbus-run-session -- /usr/bin/python3 screen_reader.py "$site" || rc=$?
+  [ "$rc" = 0 ] || [ "$rc" = 77 ] || status=1
+fi
+exit $status

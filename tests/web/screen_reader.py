@@ -1,0 +1,143 @@
+"""The pages with a real screen reader: Chromium, visible on an X desktop with the accessibility
+bus, and Orca reading it (tests/blackbox/screen_reader.py); keys in by xdotool, Orca's speech out.
+Each control must say its name and role as the user tabs to it, and the error box its title and
+message.
+
+Usage: screen_reader.py SITE (inside dbus-run-session, with Debian's python3)."""
+
+import contextlib
+import functools
+import getpass
+import http.server
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "blackbox"))
+from named_controls import WINDOWS  # noqa: E402
+from screen_reader import ScreenReaderDesktop  # noqa: E402
+
+SITE = os.path.abspath(sys.argv.pop(1))
+# What Orca 43 calls each kind of control on a page.
+ROLES = {"list": "entry", "field": "entry", "button": "push button"}
+
+desktop = None
+server = None
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def setUpModule():
+    global desktop, server
+    # Orca will not start beside another of the same user's, and must not replace one a user relies on.
+    if subprocess.run(["pgrep", "-x", "-u", getpass.getuser(), "orca"], stdout=subprocess.DEVNULL).returncode == 0:
+        raise unittest.SkipTest("an Orca of this user is running")
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=SITE))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    desktop = ScreenReaderDesktop()
+
+
+def tearDownModule():
+    if desktop:
+        desktop.close()
+    if server:
+        server.shutdown()
+        server.server_close()
+
+
+def spoken_as(control):
+    return f'{control["label"]} {ROLES[control["kind"]]}.'
+
+
+class PageWithScreenReader(unittest.TestCase):
+    def open(self, program):
+        """Chromium on the program's page, as an app window; the utterances from its start on."""
+        profile = tempfile.mkdtemp(prefix="chromium-orca-")
+        self.addCleanup(shutil.rmtree, profile, True)
+        since = desktop.mark()
+        url = f"http://127.0.0.1:{server.server_address[1]}/{program}/index.html"
+        root = ["--no-sandbox"] if os.getuid() == 0 else []
+        chromium = subprocess.Popen(
+            ["chromium", *root, f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
+             "--disable-features=Translate,TranslateUI", "--password-store=basic", "--disable-gpu",
+             "--force-renderer-accessibility", "--window-size=800,600", f"--app={url}"],
+            env={**os.environ, "HOME": profile, "XDG_CONFIG_HOME": os.path.join(profile, "config"),
+                 "XDG_CACHE_HOME": os.path.join(profile, "cache")},
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(self.end, chromium)
+        return since
+
+    @staticmethod
+    def end(chromium):
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(chromium.pid, signal.SIGTERM)
+        try:
+            chromium.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(chromium.pid, signal.SIGKILL)
+            chromium.wait()
+
+    def key(self, key, says, what):
+        since = desktop.mark()
+        subprocess.run(["xdotool", "key", key], check=True)
+        return desktop.wait_said(lambda said: says in said, since=since, what=what)
+
+    def test_each_control_says_its_name_and_role_in_tab_order(self):
+        for program in ("symbolfill", "letterfill", "randomfill"):
+            with self.subTest(program):
+                design = WINDOWS[program]
+                order = sorted(design["controls"], key=lambda c: c["tab"])
+                since = self.open(program)
+                # The page's title, then the list, which holds the focus at start.
+                desktop.wait_said(lambda said: spoken_as(order[0]) in said and any(design["caption"] in s for s in said),
+                                  since=since, timeout=60, what="the page and its list")
+                for control in order[1:]:
+                    self.key("Tab", spoken_as(control), f"Tab to {control['label']}")
+                for control in reversed(order[:-1]):
+                    self.key("shift+Tab", spoken_as(control), f"Shift+Tab to {control['label']}")
+                self.doCleanups()
+
+    def test_the_lines_of_a_click_are_read_in_the_list(self):
+        since = self.open("symbolfill")
+        desktop.wait_said(lambda said: "Список entry." in said, since=since, timeout=60, what="the list")
+        self.key("Tab", "Символ 1 entry.", "Tab to the first field")
+        subprocess.run(["xdotool", "type", "--delay", "50", "first"], check=True)
+        self.key("Tab", "Заполнить push button.", "Tab to the button")
+        subprocess.run(["xdotool", "key", "space"], check=True)
+        since = desktop.mark()
+        for _ in range(2):
+            subprocess.run(["xdotool", "key", "shift+Tab"], check=True)
+        desktop.wait_said(lambda said: any(s.startswith("Список entry") for s in said), since=since,
+                          what="back on the list")
+        # To the end and back to the start: Orca reads the line the caret reaches, the click's first.
+        # Ctrl stays down until Orca has spoken, as it reads the keys' state when the caret moves.
+        for key, heard in (("End", lambda said: len(said) > 0), ("Home", lambda said: any("first" in s for s in said))):
+            since = desktop.mark()
+            subprocess.run(["xdotool", "keydown", "ctrl", "key", key], check=True)
+            try:
+                desktop.wait_said(heard, since=since, what=f"ctrl+{key} in the list")
+            finally:
+                subprocess.run(["xdotool", "keyup", "ctrl"], check=True)
+
+    def test_the_error_box_is_read_as_an_alert_with_its_message(self):
+        design = WINDOWS["letterfill"]
+        since = self.open("letterfill")
+        desktop.wait_said(lambda said: "Список entry." in said, since=since, timeout=60, what="the list")
+        self.key("Tab", "Заполнить push button.", "Tab to the button")
+        said = self.key("space", "File not found.", "the error box's message")
+        self.assertTrue(any(design["title"] in s for s in said), said)
+        self.assertIn("OK push button.", said)
+        self.key("Escape", "Заполнить push button.", "the focus back on the button")
+
+
+if __name__ == "__main__":
+    result = unittest.main(verbosity=2, exit=False).result
+    sys.exit(1 if not result.wasSuccessful() else 77 if len(result.skipped) == result.testsRun else 0)

@@ -1,0 +1,3 @@
+import { suite } from './suites/text.mjs';
+
+suite('chromium');

@@ -1,0 +1,3 @@
+import { suite } from './suites/window.mjs';
+
+suite('firefox');
