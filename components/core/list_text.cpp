@@ -27,11 +27,13 @@ bool PlainBlock(const char16_t* p) noexcept
     return special == 0;
 }
 
-// Room to grow, so that the next append does not pay for copying what the user pasted.
+// Room to grow after an edit that had to grow the container, so that the next
+// append does not pay for copying what the user pasted; an edit that fitted
+// leaves it be, or the first keystroke into a long list would copy it whole.
 template <class Container>
-void Reserve(Container& c)
+void Reserve(Container& c, std::size_t capacityBefore)
 {
-    if (c.capacity() < c.size() + c.size() / 4)
+    if (c.capacity() != capacityBefore && c.capacity() < c.size() + c.size() / 4)
         c.reserve(c.size() + c.size() / 2);
 }
 
@@ -188,6 +190,8 @@ void ListText::Replace(std::size_t offset, std::size_t removed, std::u16string_v
     // Whether a CR shows as its picture depends on the character after it.
     const std::size_t from = offset > 0 ? offset - 1 : 0;
     signs_ -= SignsIn(from, std::min(oldEnd + 1, text_.size()));
+    const std::size_t textCapacity = text_.capacity();
+    const std::size_t startsCapacity = starts_.capacity();
     text_.replace(offset, removed, text);
     signs_ += SignsIn(from, std::min(newEnd + 1, text_.size()));
     boxLength_ = boxLength_ - removed + text.size();
@@ -204,8 +208,8 @@ void ListText::Replace(std::size_t offset, std::size_t removed, std::u16string_v
         *start = static_cast<std::uint32_t>(*start - oldEnd + newEnd);
     starts_.insert(moved, inside.begin(), inside.end());
 
-    Reserve(text_);
-    Reserve(starts_);
+    Reserve(text_, textCapacity);
+    Reserve(starts_, startsCapacity);
 }
 
 void ListText::TakeEdited(std::u16string_view shown)
