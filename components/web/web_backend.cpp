@@ -194,9 +194,9 @@ Backend& backend()
 // empty lines 2.3 GB (2 350 bytes a line, nearly all the textarea's layout,
 // outside the heap); 1 000 000 lines of 32 letters 4.7 GB (67 bytes a unit
 // more); 100 000 lines of 320 letters 1.3 GB; one line of 10 000 000
-// letters 0.9 GB (90 bytes a unit). The budget reads the heap's headroom
-// alone, which the page can know; the textarea's own share is counted
-// against it, so that one click lists no more than a page can hold.
+// letters 0.9 GB (90 bytes a unit). Most of it is the textarea's, outside
+// the heap: the budget sets it against half the device's memory, less what
+// the page's textareas already hold, besides the heap's headroom.
 const memory::ListingCost& listingCost()
 {
     static constexpr memory::ListingCost kCost{.batchUnit = 72, .batchLine = 2400, .lineUnit = 96};

@@ -3,6 +3,7 @@
 
 #include "components/core/forms.h"
 #include "components/core/list_text.h"
+#include "components/core/memory_budget_web.h"
 #include "components/web/web_backend.h"
 
 #include <emscripten/bind.h>
@@ -70,7 +71,11 @@ public:
         memos[id_] = this;
         Page().call<void>("bindList", element_, id_);
     }
-    ~WebMemo() override { memos.erase(id_); }
+    ~WebMemo() override
+    {
+        memos.erase(id_);
+        Holds(0, 0);
+    }
 
     int lineCount() const override { return static_cast<int>(text_.LineCount()); }
     std::string line(int index) const override
@@ -95,6 +100,7 @@ public:
     {
         text_.Clear();
         takenOut_.clear();
+        Holds(0, 0);
         Page().call<void>("listClear", element_);
     }
 
@@ -109,6 +115,7 @@ public:
                                                                         : ToUtf8(text_.ShownText(from, text_.Length()));
         text_.HandedOver();
         Page().call<void>("listAppend", element_, val(std::move(shown)));
+        Holds(text_.Length(), text_.LineCount());
     }
 
     // The user's edit of the textarea, as the page found it: [offset, offset +
@@ -165,9 +172,19 @@ private:
     };
     static constexpr std::size_t kTakenOutKept = 32;
 
+    // The textarea now holds `units` in `lines`: the page's share of the budget follows.
+    void Holds(std::uint64_t units, std::uint64_t lines) noexcept
+    {
+        const auto& cost = native::listingCost();
+        const std::uint64_t now = units * cost.batchUnit + lines * cost.batchLine;
+        memory::PageHolds(static_cast<std::int64_t>(now) - static_cast<std::int64_t>(held_));
+        held_ = now;
+    }
+
     ListText text_;
     int id_;
     bool handOverQueued_ = false;
+    std::uint64_t held_ = 0;  // what the textarea holds outside the heap, by the listing's costs
     std::vector<TakenOut> takenOut_;
 };
 
