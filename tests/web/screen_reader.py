@@ -141,9 +141,11 @@ class PageWithScreenReader(unittest.TestCase):
         design = WINDOWS["letterfill"]
         self.loaded(design["caption"], self.open("letterfill"))
         self.key("Tab", "Заполнить push button.", "Tab to the button")
-        said = self.key("space", "File not found.", "the error box's message")
+        since = desktop.mark()
+        subprocess.run(["xdotool", "key", "space"], check=True)
+        said = desktop.wait_said(lambda said: "File not found." in said and "OK push button." in said, since=since,
+                                 what="the error box's message and its OK")
         self.assertTrue(any(design["title"] in s for s in said), said)
-        self.assertIn("OK push button.", said)
         self.key("Escape", "Заполнить push button.", "the focus back on the button")
 
 
