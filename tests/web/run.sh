@@ -28,9 +28,14 @@ jobs=$(nproc); [ "$jobs" -le 6 ] || jobs=6
 FILL_WEB_SITE=$site node --test --test-timeout=180000 --test-concurrency="${FILL_WEB_JOBS:-$jobs}" "$@" || status=1
 
 if [ "$all" = 1 ]; then
-  # 77: skipped, as another Orca of this user runs.
-  rc=0
-  dbus-run-session -- /usr/bin/python3 screen_reader.py "$site" || rc=$?
-  [ "$rc" = 0 ] || [ "$rc" = 77 ] || status=1
+  if [ "$(nproc)" -lt 4 ]; then
+    # Measured on two processors: Orca falls behind the keys and their focus moves.
+    echo "screen_reader.py: skipped: fewer than 4 processors"
+  else
+    # 77: skipped, as another Orca of this user runs.
+    rc=0
+    dbus-run-session -- /usr/bin/python3 screen_reader.py "$site" || rc=$?
+    [ "$rc" = 0 ] || [ "$rc" = 77 ] || status=1
+  fi
 fi
 exit $status

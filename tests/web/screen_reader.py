@@ -9,6 +9,7 @@ import contextlib
 import functools
 import getpass
 import http.server
+import json
 import os
 import shutil
 import signal
@@ -62,11 +63,16 @@ class PageWithScreenReader(unittest.TestCase):
         """Chromium on the program's page, as an app window; the utterances from its start on."""
         profile = tempfile.mkdtemp(prefix="chromium-orca-")
         self.addCleanup(shutil.rmtree, profile, True)
+        # No offer to translate the Russian page, whose bubble would take the focus first.
+        os.makedirs(os.path.join(profile, "Default"))
+        with open(os.path.join(profile, "Default", "Preferences"), "w") as f:
+            json.dump({"translate": {"enabled": False}}, f)
         since = desktop.mark()
         url = f"http://127.0.0.1:{server.server_address[1]}/{program}/index.html"
+        # --test-type: no bar warning of --no-sandbox above the page, which would take the focus.
         root = ["--no-sandbox"] if os.getuid() == 0 else []
         chromium = subprocess.Popen(
-            ["chromium", *root, f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
+            ["chromium", *root, "--test-type", f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
              "--disable-features=Translate,TranslateUI", "--password-store=basic", "--disable-gpu",
              "--force-renderer-accessibility", "--window-size=800,600", f"--app={url}"],
             env={**os.environ, "HOME": profile, "XDG_CONFIG_HOME": os.path.join(profile, "config"),
@@ -85,6 +91,12 @@ class PageWithScreenReader(unittest.TestCase):
             os.killpg(chromium.pid, signal.SIGKILL)
             chromium.wait()
 
+    @staticmethod
+    def loaded(caption, since):
+        """Waits until Orca has met the page: its load finished, or the list that holds the focus at start."""
+        desktop.wait_said(lambda said: any(s in (f"Finished loading {caption}.", "Список entry.") for s in said),
+                          since=since, timeout=60, what=f"the page {caption}")
+
     def key(self, key, says, what):
         since = desktop.mark()
         subprocess.run(["xdotool", "key", key], check=True)
@@ -95,10 +107,9 @@ class PageWithScreenReader(unittest.TestCase):
             with self.subTest(program):
                 design = WINDOWS[program]
                 order = sorted(design["controls"], key=lambda c: c["tab"])
-                since = self.open(program)
-                # The page's title, then the list, which holds the focus at start.
-                desktop.wait_said(lambda said: spoken_as(order[0]) in said and any(design["caption"] in s for s in said),
-                                  since=since, timeout=60, what="the page and its list")
+                # The list holds the focus at start; Orca may say so before the page's load is done, or
+                # not at all on a loaded machine, so Shift+Tab comes back to it at the end.
+                self.loaded(design["caption"], self.open(program))
                 for control in order[1:]:
                     self.key("Tab", spoken_as(control), f"Tab to {control['label']}")
                 for control in reversed(order[:-1]):
@@ -106,8 +117,7 @@ class PageWithScreenReader(unittest.TestCase):
                 self.doCleanups()
 
     def test_the_lines_of_a_click_are_read_in_the_list(self):
-        since = self.open("symbolfill")
-        desktop.wait_said(lambda said: "Список entry." in said, since=since, timeout=60, what="the list")
+        self.loaded(WINDOWS["symbolfill"]["caption"], self.open("symbolfill"))
         self.key("Tab", "Символ 1 entry.", "Tab to the first field")
         subprocess.run(["xdotool", "type", "--delay", "50", "first"], check=True)
         self.key("Tab", "Заполнить push button.", "Tab to the button")
@@ -129,12 +139,13 @@ class PageWithScreenReader(unittest.TestCase):
 
     def test_the_error_box_is_read_as_an_alert_with_its_message(self):
         design = WINDOWS["letterfill"]
-        since = self.open("letterfill")
-        desktop.wait_said(lambda said: "Список entry." in said, since=since, timeout=60, what="the list")
+        self.loaded(design["caption"], self.open("letterfill"))
         self.key("Tab", "Заполнить push button.", "Tab to the button")
-        said = self.key("space", "File not found.", "the error box's message")
+        since = desktop.mark()
+        subprocess.run(["xdotool", "key", "space"], check=True)
+        said = desktop.wait_said(lambda said: "File not found." in said and "OK push button." in said, since=since,
+                                 what="the error box's message and its OK")
         self.assertTrue(any(design["title"] in s for s in said), said)
-        self.assertIn("OK push button.", said)
         self.key("Escape", "Заполнить push button.", "the focus back on the button")
 
 
