@@ -6,18 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-web}
 
-# The compiler, and the tools that make the site's face from the Debian font.
-packages=(emscripten cmake ninja-build python3-fonttools python3-brotli fonts-dejavu-core fonts-freefont-ttf)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+WITH_WEB=1 scripts/install-deps.sh >&2
 
 # emscripten's optimiser runs on node and needs Debian's node modules (acorn),
 # which a node first on PATH from elsewhere does not search.

@@ -20,6 +20,11 @@ if [ "${WITH_WINDOWS:-0}" = 1 ]; then
   # The installer's compiler, and the locale sources its Wine test compiles ru_RU.UTF-8 from.
   packages+=(nsis locales)
 fi
+if [ "${WITH_WEB:-0}" = 1 ]; then
+  # The compiler, the tools that make the site's face from the Debian fonts, and
+  # the browsers the suites drive.
+  packages+=(emscripten python3-fonttools python3-brotli fonts-dejavu-core fonts-freefont-ttf chromium firefox-esr)
+fi
 if [ "${WITH_ARM64:-0}" = 1 ]; then
   # Running arm64 programs, making an arm64 root, and cross-compiling against it.
   packages+=(qemu-user-static binfmt-support mmdebstrap arch-test g++-aarch64-linux-gnu)

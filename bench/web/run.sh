@@ -8,10 +8,5 @@ runs=${1:-9}
 site=${2:-$(scripts/build-web.sh | tail -n 1)}
 # puppeteer-core as the suites pin it, and the browsers from Debian.
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-for p in chromium firefox-esr; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || {
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$p" >/dev/null
-  }
-done
+WITH_WEB=1 scripts/install-deps.sh
 exec node bench/web/run.mjs "$site" "$runs"

@@ -8,15 +8,7 @@ set -euo pipefail
 site=$(cd "$1" && pwd); shift
 cd "$(dirname "$0")"
 
-missing=()
-for p in chromium firefox-esr orca speech-dispatcher python3-pyatspi at-spi2-core dbus xvfb xauth xdotool openbox; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+WITH_WEB=1 ../../scripts/install-deps.sh
 # puppeteer-core as the lock file pins it; it must fetch no browser of its own.
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null
 
