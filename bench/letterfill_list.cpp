@@ -11,6 +11,7 @@
 // time the window does not answer. The next step, Ctrl+End then Ctrl+Home in
 // the box, each until painted, shows that it answers promptly afterwards.
 
+#include "bench/child_run.h"
 #include "components/qt/qt_access.h"
 #include "letterfill/Unit3.h"
 
@@ -127,35 +128,15 @@ struct Run {
     double nextStepMillis = 0;
 };
 
-Run RunChild(const char* self, const char* mode, const std::string& file)
+Run MeasureChild(const char* self, const char* mode, const std::string& file)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(self, self, "--child", mode, file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const ChildRun child = RunChild(self, mode, file);
     Run run;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text.c_str(), "%lf %d %lf", &run.millis, &run.lines, &run.nextStepMillis) != 3) {
-        std::fprintf(stderr, "%s run failed (status %d): %s\n", mode, status, text.c_str());
+    if (std::sscanf(child.output.c_str(), "%lf %d %lf", &run.millis, &run.lines, &run.nextStepMillis) != 3) {
+        std::fprintf(stderr, "%s run printed no figures: %s\n", mode, child.output.c_str());
         std::exit(1);
     }
-    run.maxRssKib = usage.ru_maxrss;
+    run.maxRssKib = child.maxRssKib;
     return run;
 }
 
@@ -173,7 +154,7 @@ void Compare(const char* self, const char* what, const std::string& file, int ru
     int lines[2] = {0, 0};
     for (int i = 0; i < runs; ++i)
         for (int m = 0; m < count; ++m) {
-            const Run run = RunChild(self, modes[m], file);
+            const Run run = MeasureChild(self, modes[m], file);
             ms[m].push_back(run.millis);
             rss[m].push_back(static_cast<double>(run.maxRssKib));
             next[m].push_back(run.nextStepMillis);

@@ -18,6 +18,7 @@
 // Time is until painted. The platform is the environment's (bench/figures.sh
 // runs it under Xvfb, with and without the accessibility bus).
 
+#include "bench/child_run.h"
 #include "components/core/text_encoding.h"
 #include "components/qt/qt_access.h"
 #include "letterfill/Unit3.h"
@@ -113,7 +114,7 @@ double Floor(const std::string& file, std::size_t& lines)
     };
     bool open = false;  // a line has begun
     for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-        for (const char* p = buffer.data(), *end = p + n; p != end;) {
+        for (const char *p = buffer.data(), *end = p + n; p != end;) {
             const char* stop = p;
             while (stop != end && *stop != '\n' && *stop != '\r' && *stop != '\x1A')
                 ++stop;
@@ -259,32 +260,10 @@ int RunWindow(const std::string& file, bool withFloor, bool handlerOnly)
 
 using Figures = std::map<std::string, double>;
 
-Figures RunChild(const char* self, const char* mode, const std::string& file)
+Figures MeasureChild(const char* self, const char* mode, const std::string& file)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(self, self, "--child", mode, file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s run failed (status %d): %s\n", mode, status, text.c_str());
-        std::exit(1);
-    }
+    const ChildRun run = RunChild(self, mode, file);
+    const std::string& text = run.output;
     Figures figures;
     char name[64];
     double value = 0;
@@ -295,7 +274,7 @@ Figures RunChild(const char* self, const char* mode, const std::string& file)
             break;
         ++p;
     }
-    figures["peak_mib"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    figures["peak_mib"] = static_cast<double>(run.maxRssKib) / 1024;
     return figures;
 }
 
@@ -306,13 +285,13 @@ double Median(std::vector<double> values)
 }
 
 // Medians of each figure over the runs, the modes in turn.
-std::map<std::string, Figures> Measure(const char* self, const std::vector<const char*>& modes,
-                                       const std::string& file, int runs)
+std::map<std::string, Figures> Measure(const char* self, const std::vector<const char*>& modes, const std::string& file,
+                                       int runs)
 {
     std::map<std::string, std::map<std::string, std::vector<double>>> all;
     for (int i = 0; i < runs; ++i)
         for (const char* mode : modes)
-            for (const auto& [name, value] : RunChild(self, mode, file))
+            for (const auto& [name, value] : MeasureChild(self, mode, file))
                 all[mode][name].push_back(value);
     std::map<std::string, Figures> medians;
     for (const auto& [mode, figures] : all)
