@@ -58,22 +58,28 @@ std::u16string Held(const Units& units)
 
 TEST_F(GrowingArrayTest, GrowsByDoublingAndKeepsWhatItHolds)
 {
-    Units units;
-    std::u16string expected;
-    std::size_t capacity = 0;
-    for (int i = 0; i < 100000; ++i) {
-        const char16_t c = static_cast<char16_t>(u'a' + i % 26);
-        units.push_back(c);
-        expected += c;
-        if (units.capacity() != capacity) {
-            // Never faster than doubling: the address space a hostile file may take.
-            EXPECT_LE(units.capacity(), std::max<std::size_t>(2 * capacity, 1)) << "at " << i;
-            capacity = units.capacity();
+    // A unit at a time, and a line at a time as the list is appended to.
+    for (const std::u16string_view piece : {std::u16string_view(u"a"), std::u16string_view(u"line\n")}) {
+        LimitedMemory::granted.clear();
+        Units units;
+        std::u16string expected;
+        std::size_t capacity = 0;
+        for (int i = 0; i < 100000; ++i) {
+            if (piece.size() == 1)
+                units.push_back(piece[0]);
+            else
+                units.append(piece);
+            expected += piece;
+            if (units.capacity() != capacity) {
+                // Never faster than doubling: the address space a hostile file may take.
+                EXPECT_LE(units.capacity(), std::max(2 * capacity, piece.size())) << "at " << i;
+                capacity = units.capacity();
+            }
         }
+        EXPECT_EQ(Held(units), expected);
+        // A block per doubling, not per piece.
+        EXPECT_LE(LimitedMemory::granted.size(), 20u) << piece.size();
     }
-    EXPECT_EQ(Held(units), expected);
-    // A block per doubling, not per unit.
-    EXPECT_LE(LimitedMemory::granted.size(), 18u);
 }
 
 TEST_F(GrowingArrayTest, AppendingALongRunGrowsToItAtOnce)
