@@ -115,14 +115,14 @@ void ListText::Append(std::u16string_view text)
     const bool lastWasSign = at > 0 && IsSignAt(at - 1);
     try {
         if (!crLf) {
-            text_ += text;
+            text_.append(text);
         } else {
-            text_.reserve(at + text.size() + lines);
+            text_.reserve_more(text.size() + lines);
             for (std::size_t begin = 0; begin <= text.size();) {
                 const std::size_t lf = std::min(text.find(u'\n', begin), text.size());
                 text_.append(text.substr(begin, lf - begin));
                 if (lf < text.size())
-                    text_ += u"\r\n";
+                    text_.append(u"\r\n");
                 begin = lf + 1;
             }
         }

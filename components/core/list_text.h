@@ -10,6 +10,7 @@
 // position in the box, for the text as it is and as it is shown alike, and no
 // table lies between them.
 
+#include "components/core/growing_array.h"
 #include "components/core/memory_budget.h"
 
 #include <cstddef>
@@ -143,7 +144,9 @@ private:
 
     SignRule rule_;
     memory::ListingCheck budget_;
-    std::u16string text_;                 // line breaks as the box's, control characters as they are
+    // Line breaks as the box's, control characters as they are; grown
+    // without copying, as a list is appended to a line at a time.
+    GrowingArray<char16_t> text_;
     // Where each line begins; a box holds fewer than 2^31 positions, and a
     // list has many lines.
     std::vector<std::uint32_t> starts_{0};
