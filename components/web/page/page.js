@@ -10,6 +10,7 @@
   let errorReturn = null;
   let clicking = false;       // a click's handler runs, or waits for its file
   const handOvers = new Set();  // lists whose lines go over once it is done
+  const utf16 = new TextDecoder('utf-16le');
 
   const page = {
     program,
@@ -123,7 +124,10 @@
       else queueMicrotask(() => Module.fillHandOver(id));
     },
 
-    listAppend(area, text) {
+    // `units`: a view of the heap's UTF-16, read before anything can grow it.
+    // A lone surrogate becomes U+FFFD, as the model's other ways out give it.
+    listAppend(area, units) {
+      const text = utf16.decode(units);
       const end = area.value.length;
       area.setRangeText(text, end, end, 'end');
       lists.get(area).shown = area.value;
