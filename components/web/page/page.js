@@ -206,10 +206,12 @@
 
   // The program starts once the face is loaded, so that it measures the face
   // it draws with.
+  // Its load starts here, beside the wasm's fetch and compile, not after them.
+  const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
   window.Module = {
     preRun: [() => {
       Module.addRunDependency('font');
-      document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400').finally(() => Module.removeRunDependency('font'));
+      face.finally(() => Module.removeRunDependency('font'));
     }],
     printErr: (text) => console.error(text),
   };
