@@ -9,6 +9,7 @@
 #include <emscripten/bind.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,11 +111,18 @@ public:
         if (text_.Pending().empty())
             return;
         const std::size_t from = text_.BoxLength();
-        // Most lists show their text as it stands: no copy to show it by.
-        std::string shown = text_.ShowsAsItStands(from, text_.Length()) ? ToUtf8(text_.Pending())
-                                                                        : ToUtf8(text_.ShownText(from, text_.Length()));
+        // Most lists show their text as it stands: no copy to show it by. The
+        // page reads the UTF-16 units from the heap, with no UTF-8 between.
+        std::u16string copy;
+        std::u16string_view shown = text_.Pending();
+        if (!text_.ShowsAsItStands(from, text_.Length())) {
+            copy = text_.ShownText(from, text_.Length());
+            shown = copy;
+        }
+        Page().call<void>(
+            "listAppend", element_,
+            val(emscripten::typed_memory_view(shown.size(), reinterpret_cast<const std::uint16_t*>(shown.data()))));
         text_.HandedOver();
-        Page().call<void>("listAppend", element_, val(std::move(shown)));
         Holds(text_.Length(), text_.LineCount());
     }
 

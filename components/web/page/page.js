@@ -10,6 +10,7 @@
   let errorReturn = null;
   let clicking = false;       // a click's handler runs, or waits for its file
   const handOvers = new Set();  // lists whose lines go over once it is done
+  const utf16 = new TextDecoder('utf-16le');
 
   const page = {
     program,
@@ -123,7 +124,10 @@
       else queueMicrotask(() => Module.fillHandOver(id));
     },
 
-    listAppend(area, text) {
+    // `units`: a view of the heap's UTF-16, read before anything can grow it.
+    // A lone surrogate becomes U+FFFD, as the model's other ways out give it.
+    listAppend(area, units) {
+      const text = utf16.decode(units);
       const end = area.value.length;
       area.setRangeText(text, end, end, 'end');
       lists.get(area).shown = area.value;
@@ -202,10 +206,12 @@
 
   // The program starts once the face is loaded, so that it measures the face
   // it draws with.
+  // Its load starts here, beside the wasm's fetch and compile, not after them.
+  const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
   window.Module = {
     preRun: [() => {
       Module.addRunDependency('font');
-      document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400').finally(() => Module.removeRunDependency('font'));
+      face.finally(() => Module.removeRunDependency('font'));
     }],
     printErr: (text) => console.error(text),
   };
