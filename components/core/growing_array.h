@@ -2,6 +2,8 @@
 // An array of trivially copyable values that grows in place where it can: its
 // block is resized with realloc, which moves a large block by remapping its
 // pages rather than copying them, as std::basic_string and std::vector cannot.
+// As in a string, a zero value follows the last one wherever there is a block,
+// so that the values can go to a system call that reads up to a NUL.
 
 #include <algorithm>
 #include <cstddef>
@@ -64,13 +66,14 @@ public:
     {
         if (capacity <= capacity_)
             return;
-        if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(T))
+        if (capacity >= std::numeric_limits<std::size_t>::max() / sizeof(T))
             throw std::bad_alloc();
-        void* const block = Memory::Resize(data_, capacity * sizeof(T));
+        void* const block = Memory::Resize(data_, (capacity + 1) * sizeof(T));
         if (!block)
             throw std::bad_alloc();
         data_ = static_cast<T*>(block);
         capacity_ = capacity;
+        Terminate();
     }
 
     // Room for `count` more, grown as appending grows it.
@@ -85,6 +88,7 @@ public:
         if (size_ == capacity_)
             Grow(size_ + 1);
         data_[size_++] = value;
+        Terminate();
     }
 
     void append(const T* values, std::size_t count)
@@ -94,6 +98,7 @@ public:
         if (count != 0)
             std::memmove(data_ + size_, values, count * sizeof(T));
         size_ += count;
+        Terminate();
     }
     void append(std::basic_string_view<T> values) { append(values.data(), values.size()); }
 
@@ -105,8 +110,13 @@ public:
             std::fill(data_ + size_, data_ + size, value);
         }
         size_ = size;
+        Terminate();
     }
-    void clear() noexcept { size_ = 0; }
+    void clear() noexcept
+    {
+        size_ = 0;
+        Terminate();
+    }
 
     // [at, at + removed) becomes `values`, which may lie in the array.
     void replace(std::size_t at, std::size_t removed, const T* values, std::size_t count)
@@ -133,6 +143,7 @@ public:
         if (count != 0)
             std::memmove(data_ + at, values, count * sizeof(T));
         size_ = size_ - removed + count;
+        Terminate();
     }
     void replace(std::size_t at, std::size_t removed, std::basic_string_view<T> values)
     {
@@ -152,6 +163,11 @@ private:
         return std::max(needed, capacity_ <= std::numeric_limits<std::size_t>::max() / 2 ? 2 * capacity_ : needed);
     }
     void Grow(std::size_t needed) { reserve(Grown(needed)); }
+    void Terminate() noexcept
+    {
+        if (data_)
+            data_[size_] = T();
+    }
 
     T* data_ = nullptr;
     std::size_t size_ = 0;

@@ -185,4 +185,33 @@ TEST_F(GrowingArrayTest, AMoveHandsOverTheBlock)
     EXPECT_EQ(LimitedMemory::live, 1);
 }
 
+// A system call that reads up to a NUL is handed the text as it stands.
+TEST_F(GrowingArrayTest, AZeroFollowsTheValuesAfterEveryEdit)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Units&)> edit;
+    };
+    const Case cases[] = {
+        {"append that grows", [](Units& u) { u.append(std::u16string(100, u'x')); }},
+        {"append into room", [](Units& u) { u.append(u"y"); }},
+        {"push_back", [](Units& u) { u.push_back(u'z'); }},
+        {"replace that shrinks", [](Units& u) { u.replace(0, 50, u"a"); }},
+        {"replace that grows", [](Units& u) { u.replace(1, 0, std::u16string(500, u'b')); }},
+        {"resize down", [](Units& u) { u.resize(3); }},
+        {"resize up", [](Units& u) { u.resize(40, u'c'); }},
+        {"reserve", [](Units& u) { u.reserve(4096); }},
+        {"clear", [](Units& u) { u.clear(); }},
+    };
+    Units units;
+    units.append(u"start");
+    for (const Case& c : cases) {
+        // What lies past the end is made not zero, so that only the edit can zero it.
+        if (units.capacity() > units.size())
+            std::fill(units.data() + units.size(), units.data() + units.capacity() + 1, u'#');
+        c.edit(units);
+        EXPECT_EQ(units.data()[units.size()], u'\0') << c.what;
+    }
+}
+
 }  // namespace
