@@ -11,6 +11,19 @@ bool IsSpace(char16_t c)
 
 }  // namespace
 
+MovedText MoveText(std::u16string_view text, std::size_t from, std::size_t to, std::size_t at)
+{
+    const std::u16string_view moved = text.substr(from, to - from);
+    if (at > to) {
+        std::u16string span(text.substr(to, at - to));
+        span.append(moved);
+        return {from, at - from, std::move(span), at - moved.size()};
+    }
+    std::u16string span(moved);
+    span.append(text.substr(at, from - at));
+    return {at, to - at, std::move(span), at};
+}
+
 void EditHistory::Record(std::size_t offset, std::u16string_view removed, std::u16string_view inserted, Kind kind)
 {
     if (removed.empty() && inserted.empty())
@@ -18,9 +31,10 @@ void EditHistory::Record(std::size_t offset, std::u16string_view removed, std::u
     steps_.resize(done_);  // what was undone cannot be redone after a new edit
     if (merging_ && kind == lastKind_ && done_ > 0) {
         Step& last = steps_.back();
-        // Typing goes on where it stopped; a word ends a step, as it does for a user reading it back.
+        // Typing goes on where it stopped; a step is a word with the spaces after
+        // it, so that the first undo after "one two " takes back "two ".
         if (kind == Kind::kTyped && removed.empty() && offset == last.offset + last.inserted.size() &&
-            !(IsSpace(inserted.front()) && !last.inserted.empty() && !IsSpace(last.inserted.back()))) {
+            !(!IsSpace(inserted.front()) && !last.inserted.empty() && IsSpace(last.inserted.back()))) {
             last.inserted.append(inserted);
             return;
         }

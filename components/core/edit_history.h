@@ -11,6 +11,16 @@
 
 namespace components {
 
+// Moving the text's [from, to) to `at` (outside it) as one edit, so that it
+// goes back in one step: the span between the two places, rewritten.
+struct MovedText {
+    std::size_t offset;   // the span rewritten
+    std::size_t removed;  // its length, before and after
+    std::u16string inserted;
+    std::size_t movedTo;  // where the moved text starts now
+};
+MovedText MoveText(std::u16string_view text, std::size_t from, std::size_t to, std::size_t at);
+
 class EditHistory {
 public:
     // How an edit came, so that a run of typed characters (or of deleted ones)

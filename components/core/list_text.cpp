@@ -39,6 +39,23 @@ void Reserve(Container& c, std::size_t capacityBefore)
 
 }  // namespace
 
+std::u16string WithLineFeeds(std::u16string_view text)
+{
+    std::u16string out(text);
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r') {
+            out[to++] = text[i];
+        } else {
+            out[to++] = u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        }
+    }
+    out.resize(to);
+    return out;
+}
+
 ListText::ListText(SignRule rule, const memory::ListingCost& cost) noexcept : rule_(rule), budget_(cost)
 {
 }

@@ -77,6 +77,11 @@ private:
     bool separatorsAreSigns_;
 };
 
+// Text the user brings into a box (a paste, a drop) with each CR LF and each
+// lone CR made a line feed, as a text box takes another program's line ends.
+// What a program appends keeps its CRs: the file reader has its own rules.
+std::u16string WithLineFeeds(std::u16string_view text);
+
 class ListText {
 public:
     static constexpr std::size_t kMaxLength = std::size_t{1} << 31;

@@ -580,12 +580,15 @@ std::size_t ListBox::rowMove(std::size_t at, int rows)
         if (goalX_ < 0)
             goalX_ = p.layout->lineAt(r.row).cursorToX(static_cast<int>(at - lineStart(r.line) - p.from));
     }
-    for (; rows < 0; ++rows)
-        if (!previous(r))
-            return 0;
-    for (; rows > 0; --rows)
-        if (!next(r))
-            return text_.BoxLength();
+    // Past the first or last row the caret stays, as in Qt's own box; a page
+    // goes as far as there are rows.
+    int moved = 0;
+    for (; rows < 0 && previous(r); ++rows)
+        --moved;
+    for (; rows > 0 && next(r); --rows)
+        ++moved;
+    if (moved == 0)
+        return at;
     const Piece& p = piece(r.line, r.piece);
     const int x = p.layout->lineAt(r.row).xToCursor(goalX_);
     return lineStart(r.line) + p.from + static_cast<std::size_t>(x);
@@ -728,8 +731,7 @@ void ListBox::insertFromClipboard(bool primary)
         QApplication::clipboard()->mimeData(primary ? QClipboard::Selection : QClipboard::Clipboard);
     if (!data || !data->hasText())
         return;
-    const QString text = data->text();
-    insert(View(text));
+    insert(WithLineFeeds(View(data->text())));
 }
 
 void ListBox::selectAll()
@@ -985,8 +987,12 @@ void ListBox::mouseMoveEvent(QMouseEvent* e)
         return;
     lastMouse_ = e->position().toPoint();
     extendTo(offsetAt(lastMouse_));
+    // The further past the edge, the faster: each step scrolls to the row
+    // under the pointer, as if the box went on there.
     const int y = lastMouse_.y();
-    autoScrollStep_ = y < 0 ? -1 : y > viewport()->height() ? 1 : 0;
+    const int past = y < 0 ? y : y > viewport()->height() ? y - viewport()->height() : 0;
+    const int row = std::max(1, qRound(QFontMetricsF(font()).height()));
+    autoScrollStep_ = past == 0 ? 0 : past < 0 ? -1 + past / row : 1 + past / row;
     if (autoScrollStep_ != 0 && !autoScroll_.isActive())
         autoScroll_.start(50, this);
     else if (autoScrollStep_ == 0)
@@ -1052,21 +1058,23 @@ void ListBox::dropEvent(QDropEvent* e)
     if (!e->mimeData()->hasText())
         return;
     std::size_t at = offsetAt(e->position().toPoint());
-    const QString text = e->mimeData()->text();
     if (e->source() == this && e->dropAction() == Qt::MoveAction) {
         const auto [from, to] = selection();
         if (at >= from && at <= to) {
             e->ignore();  // onto itself: nothing moves
             return;
         }
-        replace(from, to, u"");
-        if (at > to)
-            at -= to - from;
+        // One edit, so that one undo puts it back.
+        const MovedText move = MoveText(text_.Text(), from, to, at);
+        replace(move.offset, move.offset + move.removed, move.inserted);
         droppedHere_ = true;
+        setSelection(move.movedTo, move.movedTo + (to - from));
+    } else {
+        const std::u16string text = WithLineFeeds(View(e->mimeData()->text()));
+        setCaret(at);
+        insert(text);
+        setSelection(at, at + text.size());
     }
-    setCaret(at);
-    insert(View(text));
-    setSelection(at, at + static_cast<std::size_t>(text.size()));
     e->acceptProposedAction();
     setFocus(Qt::MouseFocusReason);
 }
@@ -1187,6 +1195,10 @@ void ListBox::paintEvent(QPaintEvent* e)
                 start += shift;
             if (hasCaret && t > caret_ && !preedit_.isEmpty())
                 stop += shift;
+            // A selected line break shows past the line's end, as a space
+            // would, so that a selected empty line is seen.
+            if (to > end && r.line + 1 < lineCount() && p.to == lineEnd(r.line) - lineStart(r.line))
+                ++stop;
             if (stop > start)
                 selections.append({start, stop - start, selected});
         }
@@ -1231,8 +1243,10 @@ void ListBox::contextMenuEvent(QContextMenuEvent* e)
     add(tr("Delete"), QKeySequence::Delete, selected, [this] { insert(u""); });
     menu.addSeparator();
     add(tr("Select All"), QKeySequence::SelectAll, text_.BoxLength() > 0, [this] { selectAll(); });
-    // From the keyboard, the menu opens at the caret.
-    menu.exec(e->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(cursorRect().bottomLeft())
+    // From the keyboard, the menu opens at the caret, brought into view first.
+    if (e->reason() == QContextMenuEvent::Keyboard)
+        ensureCaretVisible();
+    menu.exec(e->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(cursorRect().center())
                                                          : e->globalPos());
 }
 

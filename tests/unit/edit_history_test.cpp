@@ -53,7 +53,10 @@ TEST(EditHistory, EditsGoBackInTheStepsAUserMadeThem)
         void (*edits)(Edited&);
         std::vector<std::u16string> undone;  // the text after each undo
     } cases[] = {
-        {"typed words go back a word at a time", [](Edited& e) { e.type(0, u"ab cd"); }, {u"ab", u""}},
+        {"typed words go back a word at a time, each with its spaces",
+         [](Edited& e) { e.type(0, u"ab  cd "); },
+         {u"ab  ", u""}},
+        {"a line break typed after a word goes with it", [](Edited& e) { e.type(0, u"ab\ncd"); }, {u"ab\n", u""}},
         {"a break parts typing",
          [](Edited& e) {
              e.type(0, u"ab");
@@ -146,6 +149,38 @@ TEST(EditHistory, ClearForgetsEverything)
     EXPECT_FALSE(e.history.CanRedo());
     e.type(2, u"c");  // no merging with what was forgotten
     EXPECT_EQ(e.undoAll(), (std::vector<std::u16string>{u"ab"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A move within the text is one edit of the span between its two places,
+// which one undo takes back whole.
+TEST(EditHistory, AMoveIsOneStep)
+{
+    const struct {
+        std::size_t from, to, at;
+        std::u16string after;
+        std::size_t movedTo;
+    } cases[] = {
+        {4, 8, 13, u"one threetwo ", 9},  // forward, to the end
+        {8, 13, 4, u"one threetwo ", 4},  // back
+        {0, 1, 2, u"noe two three", 1},   // forward by one
+        {3, 4, 0, u" onetwo three", 0},   // back to the start
+    };
+    for (const auto& c : cases) {
+        Edited e;
+        e.text = u"one two three";
+        const components::MovedText move = components::MoveText(e.text, c.from, c.to, c.at);
+        EXPECT_EQ(move.inserted.size(), move.removed);
+        e.edit(move.offset, move.removed, move.inserted, Kind::kOther);
+        EXPECT_EQ(e.text, c.after) << c.from << " " << c.at;
+        EXPECT_EQ(move.movedTo, c.movedTo) << c.from << " " << c.at;
+        EXPECT_EQ(e.text.substr(move.movedTo, c.to - c.from),
+                  std::u16string(u"one two three").substr(c.from, c.to - c.from));
+        EXPECT_EQ(e.undoAll(), (std::vector<std::u16string>{u"one two three"}));
+    }
 }
 
 }  // namespace

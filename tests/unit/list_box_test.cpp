@@ -109,7 +109,9 @@ TEST_F(Box, KeysMoveAndSelectOverEveryScript)
         {"the text's end", "ab\ncd", 1, {Qt::Key_End, ctrl}, 5, 5},
         {"the text's start", "ab\ncd", 4, {Qt::Key_Home, ctrl}, 0, 0},
         {"selected to the text's end", "ab\ncd", 1, {Qt::Key_End, ctrl | shift}, 5, 1},
-        {"up from the first row goes to the start", "ab\ncd", 1, {Qt::Key_Up}, 0, 0},
+        {"up on the first row stays", "ab\ncd", 1, {Qt::Key_Up}, 1, 1},
+        {"down on the last row stays", "ab\ncd", 4, {Qt::Key_Down}, 4, 4},
+        {"a page up on the first page keeps the column", "ab\ncd\nef", 7, {Qt::Key_PageUp}, 1, 1},
     };
     for (const auto& c : cases) {
         hold(c.text);

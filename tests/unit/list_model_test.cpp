@@ -135,6 +135,26 @@ TEST(ListModel, WhatEachBoxShowsForACharacter)
     }
 }
 
+// What the user pastes or drops: another program's line ends become the box's.
+TEST(ListModel, BroughtInTextTakesTheBoxsLineFeeds)
+{
+    const struct {
+        std::u16string in, out;
+    } cases[] = {
+        {u"a\r\nb\r\n", u"a\nb\n"},
+        {u"a\rb\r", u"a\nb\n"},
+        {u"a\r\r\nb", u"a\n\nb"},
+        {u"a\n\rb", u"a\n\nb"},
+        {u"\r", u"\n"},
+        {u"\r\n\r\n", u"\n\n"},
+        {u"a\0b\x1b"s, u"a\0b\x1b"s},
+        {u"", u""},
+        {u"\u2028\u2029", u"\u2028\u2029"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(components::WithLineFeeds(c.in), c.out);
+}
+
 // One unit of the model is one position of the box, a sign or not.
 TEST(ListModel, OffsetsAroundSignsAreTheSameBothWays)
 {
