@@ -20,6 +20,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace components::qt {
@@ -56,6 +57,27 @@ bool HasLineBreak(std::u16string_view text)
 {
     return text.find(u'\n') != std::u16string_view::npos;
 }
+
+// A control character (DEL among them) is drawn as its name in a box: a face's
+// control pictures are a few pixels at a list's size, where a face has them.
+bool IsControl(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n') || c == 0x7F;
+}
+
+QLatin1StringView ControlName(char16_t c)
+{
+    static constexpr const char* kNames[] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+        "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
+    };
+    return QLatin1StringView(c == 0x7F ? "DEL" : kNames[c & 0x1F]);
+}
+
+// The box's room around its name, in pixels: a gap either side, the frame and
+// a pixel inside it.
+constexpr qreal kControlGap = 1;
+constexpr qreal kControlPad = 2;
 
 }  // namespace
 
@@ -225,7 +247,31 @@ ListBox::Piece& ListBox::piece(std::size_t line, std::size_t index) const
         Piece p;
         p.from = cuts[index];
         p.to = index + 1 < cuts.size() ? cuts[index + 1] : lineEnd(line) - start;
-        p.layout = std::make_unique<QTextLayout>(shown(start + p.from, start + p.to), font(), viewport());
+        QString laid = shown(start + p.from, start + p.to);
+        if (!text_.ShowsAsItStands(start + p.from, start + p.to) || laid.contains(QChar(0x7F))) {
+            const char16_t* t = text_.Text().data() + start;
+            for (std::size_t i = p.from; i < p.to; ++i)
+                if (IsControl(t[i]))
+                    p.controls.emplace_back(static_cast<int>(i - p.from), t[i]);
+        }
+        QList<QTextLayout::FormatRange> formats;
+        if (!p.controls.empty()) {
+            // Each control character keeps its one place in the layout, as
+            // wide as its box, and is not drawn itself.
+            const QFontMetricsF face(font());
+            const QFontMetricsF small(controlFont());
+            for (const auto& [at, c] : p.controls) {
+                if (c == 0x7F)
+                    laid[at] = QChar(0x2421);  // a picture, which takes room as DEL may not
+                QTextCharFormat format;
+                format.setForeground(Qt::transparent);
+                format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+                const qreal width = small.horizontalAdvance(ControlName(c)) + 2 * (kControlGap + kControlPad + 1);
+                format.setFontLetterSpacing(width - face.horizontalAdvance(laid.at(at)));
+                formats.append({at, 1, format});
+            }
+        }
+        p.layout = std::make_unique<QTextLayout>(laid, font(), viewport());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTextDirection(Qt::LayoutDirectionAuto);
@@ -234,10 +280,19 @@ ListBox::Piece& ListBox::piece(std::size_t line, std::size_t index) const
         if (!preedit_.isEmpty()) {
             std::size_t caretLine = 0;
             if (pieceOf(caret_, &caretLine) == index && caretLine == line) {
-                p.layout->setPreeditArea(static_cast<int>(caret_ - start - p.from), preedit_);
-                p.layout->setFormats(preeditFormats_);
+                const int at = static_cast<int>(caret_ - start - p.from);
+                p.layout->setPreeditArea(at, preedit_);
+                for (QTextLayout::FormatRange& f : formats)
+                    if (f.start >= at)
+                        f.start += static_cast<int>(preedit_.size());
+                for (auto& control : p.controls)
+                    if (control.first >= at)
+                        control.first += static_cast<int>(preedit_.size());
+                formats.append(preeditFormats_);
             }
         }
+        if (!formats.isEmpty())
+            p.layout->setFormats(formats);
         const qreal width = textWidth();
         qreal y = 0;
         p.layout->beginLayout();
@@ -252,6 +307,32 @@ ListBox::Piece& ListBox::piece(std::size_t line, std::size_t index) const
     }
     it->second.used = paints_;
     return it->second;
+}
+
+QFont ListBox::controlFont() const
+{
+    // A scalable face, as small as leaves the name readable within the row.
+    QFont small = font();
+    small.setStyleStrategy(QFont::ForceOutline);
+    small.setWeight(QFont::DemiBold);
+    small.setPixelSize(std::max(6, qRound(QFontMetricsF(font()).height() * 0.6)));
+    return small;
+}
+
+void ListBox::drawControl(QPainter& painter, const QRectF& place, char16_t c, bool selected) const
+{
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    const QColor ink = palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    painter.fillRect(place, palette().brush(group, selected ? QPalette::Highlight : QPalette::Base));
+    const qreal inset = std::max<qreal>(1, std::floor(place.height() * 0.1));
+    const QRectF frame = place.adjusted(kControlGap + 0.5, inset + 0.5, -kControlGap - 0.5, -inset - 0.5);
+    painter.save();
+    painter.setPen(QPen(ink, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame);
+    painter.setFont(controlFont());
+    painter.drawText(frame, Qt::AlignCenter, ControlName(c));
+    painter.restore();
 }
 
 QString ListBox::laidOut(std::size_t line, std::size_t index) const
@@ -1204,6 +1285,17 @@ void ListBox::paintEvent(QPaintEvent* e)
         }
         const QPointF origin(kMargin, y);
         p.layout->draw(&painter, origin, selections, clip);
+        for (const auto& [at, c] : p.controls) {
+            const QTextLine row = p.layout->lineForTextPosition(at);
+            const qreal top = y + row.y();
+            if (top > clip.bottom() || top + row.height() < clip.top())
+                continue;
+            const qreal a = row.cursorToX(at), b = row.cursorToX(at + 1);
+            const QRectF place(kMargin + std::min(a, b), top, std::abs(b - a), row.height());
+            const int inPreedit = hasCaret && at >= static_cast<int>(caret_ - base) ? shift : 0;
+            const std::size_t offset = base + static_cast<std::size_t>(at - inPreedit);
+            drawControl(painter, place, c, offset >= from && offset < to);
+        }
         if (hasCaret && hasFocus() && caretShown_)
             p.layout->drawCursor(&painter, origin, static_cast<int>(caret_ - base) + preeditCursor_, 1);
         if (dropAt_ >= base && dropAt_ <= end && dropAt_ != std::size_t(-1))

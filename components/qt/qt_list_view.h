@@ -129,6 +129,9 @@ private:
         std::unique_ptr<QTextLayout> layout;
         qreal height = 0;
         unsigned used = 0;  // the paint that last needed it
+        // The control characters, drawn as their names in a box: where each is
+        // in the layout's text, and which it is.
+        std::vector<std::pair<int, char16_t>> controls;
     };
     enum class Unit { kCharacter, kWord, kLine };
 
@@ -147,6 +150,9 @@ private:
     Piece& piece(std::size_t line, std::size_t index) const;
     QString shown(std::size_t from, std::size_t to) const;
     qreal textWidth() const;
+    // A control character's name in a small box, over its place in a row.
+    void drawControl(QPainter& painter, const QRectF& place, char16_t c, bool selected) const;
+    QFont controlFont() const;
     void dropLayouts();
     void dropLine(std::size_t line);
 

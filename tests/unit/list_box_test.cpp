@@ -613,4 +613,48 @@ TEST_F(Box, PaintsTheCaretTheSelectionPicturesAndWrappedRows)
         << "the wrapped row is drawn";
 }
 
+TEST_F(Box, ControlCharactersShowAsTheirNamesInABox)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    box->setPalette(palette);
+    std::vector<char16_t> controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        if (c != u'\t' && c != u'\n')
+            controls.push_back(c);
+    controls.push_back(0x7F);
+
+    // The room a character takes, between its caret places.
+    const auto place = [&] {
+        return QRect(box->cursorRect(0).topLeft(), box->cursorRect(1).bottomLeft() - QPoint(1, 0));
+    };
+    hold("Wx");
+    const int letter = DarkPixels(box->viewport()->grab().toImage(), place());
+    ASSERT_GT(letter, 5);
+    std::vector<QImage> drawn;
+    for (char16_t c : controls) {
+        const QString text = QString(QChar(c)) + "x";
+        hold(text);
+        box->setCaret(2);
+        const QImage image = box->viewport()->grab().toImage();
+        const QRect room = place();
+        EXPECT_GT(room.width(), room.height()) << int(c) << ": room for a name";
+        EXPECT_GT(DarkPixels(image, room), letter) << int(c) << ": darker than a letter";
+        EXPECT_GT(DarkPixels(image, room.adjusted(3, 3, -3, -3)), letter / 2) << int(c) << ": a name inside the frame";
+        drawn.push_back(image.copy(room));
+        EXPECT_EQ(Text(*box), text) << int(c) << ": the text stays";
+        box->setCaret(0);
+        QTest::keyClick(box, Qt::Key_Right);
+        EXPECT_EQ(box->caret(), 1u) << int(c) << ": one place";
+        box->setSelection(0, 1);
+        EXPECT_EQ(box->selectedText(), QString(QChar(c))) << int(c);
+        if (qEnvironmentVariableIsSet("LIST_SHOTS"))
+            image.save(QString("/tmp/control%1.png").arg(int(c)));
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (std::size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_NE(drawn[i], drawn[j]) << int(controls[i]) << " and " << int(controls[j]) << " look alike";
+}
+
 }  // namespace
