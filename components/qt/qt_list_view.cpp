@@ -43,8 +43,9 @@ std::u16string_view View(QStringView text)
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-// Typing goes back word by word: a symbol or a punctuation mark typed next to
-// another kind of character is a step of its own.
+// Typing goes back word by word, each with the spaces after it (the history's
+// rule): a run of symbols or punctuation marks typed next to a word is a step
+// of its own, with its spaces too.
 enum class Kind { kWord, kSpace, kOther };
 Kind KindOf(QChar c)
 {
@@ -955,7 +956,7 @@ void ListBox::keyPressEvent(QKeyEvent* e)
              !(mods & (Qt::ControlModifier | Qt::MetaModifier))) {
         if (caret_ > 0) {
             const Kind before = KindOf(QChar(text_.Text()[caret_ - 1])), typed = KindOf(e->text().front());
-            if (before != typed && (before == Kind::kOther || typed == Kind::kOther))
+            if (before != typed && before != Kind::kSpace && typed != Kind::kSpace)
                 history_.Break();
         }
         insert(View(e->text()), EditHistory::Kind::kTyped);

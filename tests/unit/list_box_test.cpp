@@ -281,6 +281,35 @@ TEST_F(Box, ADragPastTheBoxScrollsIt)
     EXPECT_GT(box->lineOf(box->caret()), box->topLine());
 }
 
+// Each step scrolls to the row under the pointer: one row just past the
+// edge, many further out.
+TEST_F(Box, ADragFurtherPastTheEdgeScrollsFaster)
+{
+    QString lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += QString("line %1\n").arg(i);
+    QWidget* view = box->viewport();
+    const int row = box->fontMetrics().height();
+    const auto firstStep = [&](int past) {
+        hold(lines);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+        QTest::mousePress(view, Qt::LeftButton, {}, box->cursorRect(0).center());
+        const QPoint out(10, view->height() + past);
+        QTest::mouseMove(view, out);
+        // The move itself brings the last row whole into view; then the steps.
+        const std::size_t start = box->topLine();
+        const bool moved = QTest::qWaitFor([&] { return box->topLine() > start; }, 5000);
+        const std::size_t step = box->topLine() - start;
+        QTest::mouseRelease(view, Qt::LeftButton, {}, out);
+        EXPECT_TRUE(moved) << past;
+        return step;
+    };
+    const std::size_t near = firstStep(2);
+    const std::size_t far = firstStep(20 * row);
+    EXPECT_LE(near, 3u) << "a row or so at a time just past the edge";
+    EXPECT_GE(far, 15u) << "about as many rows as the pointer is past";
+}
+
 TEST_F(Box, TheWheelScrollsAndTheViewStopsAtTheLastRow)
 {
     QString lines;
@@ -339,6 +368,99 @@ TEST_F(Box, UndoTakesBackTheUsersEditsAndNeverAnAppend)
     }
     box->clearText();
     EXPECT_FALSE(box->canUndo()) << "a program's clearing starts the history again";
+}
+
+TEST_F(Box, TypingGoesBackAWordWithItsSpacesAtATime)
+{
+    const struct {
+        QString typed;
+        std::vector<QString> undone;  // the text after each Ctrl+Z
+    } cases[] = {
+        {"one two ", {"one ", ""}},
+        {"one  two", {"one  ", ""}},
+        {"one, two", {"one, ", "one", ""}},
+        {QString::fromUtf16(u"раз два "), {QString::fromUtf16(u"раз "), ""}},
+    };
+    for (const auto& c : cases) {
+        hold("");
+        for (QChar ch : c.typed) {
+            // As a keyboard of any layout sends it: the key's text.
+            QKeyEvent press(QEvent::KeyPress, ch == ' ' ? Qt::Key_Space : Qt::Key_unknown, {}, QString(ch));
+            QApplication::sendEvent(box, &press);
+        }
+        ASSERT_EQ(Text(*box), c.typed);
+        std::vector<QString> undone;
+        while (box->canUndo()) {
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            undone.push_back(Text(*box));
+        }
+        EXPECT_EQ(undone, c.undone) << c.typed.toStdString();
+    }
+}
+
+TEST_F(Box, PastedAndDroppedLineEndsBecomeLineBreaks)
+{
+    const struct {
+        QString brought;
+        QString after;  // brought into "<>" between its marks
+        std::size_t lines;
+    } cases[] = {
+        {"a\r\nb\r\n", "<a\nb\n>", 3},
+        {"a\rb\r", "<a\nb\n>", 3},
+        {"a\r\r\nb", "<a\n\nb>", 3},
+        {"a\n\rb", "<a\n\nb>", 3},
+        {QString::fromUtf16(u"\0\x1b\r", 3), QString::fromUtf16(u"<\0\x1b\n>", 5), 2},
+    };
+    for (const auto& c : cases) {
+        hold("<>");
+        QApplication::clipboard()->setText(c.brought);
+        box->setCaret(1);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Text(*box), c.after) << "pasted " << c.brought.toStdString();
+        EXPECT_EQ(box->lineCount(), c.lines);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*box), "<>") << "one step";
+
+        QMimeData data;
+        data.setText(c.brought);
+        const QPointF at = box->cursorRect(1).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box->viewport(), &drop);
+        EXPECT_EQ(Text(*box), c.after) << "dropped " << c.brought.toStdString();
+        EXPECT_EQ(box->selectedText(), c.after.mid(1, c.after.size() - 2)) << "what came is selected";
+    }
+}
+
+TEST_F(Box, TheMenuKeyOpensTheMenuAtTheCaretBroughtIntoView)
+{
+    QString lines;
+    for (int i = 0; i < 300; ++i)
+        lines += QString("line %1\n").arg(i);
+    hold(lines);
+    box->setCaret(0);
+    QWheelEvent down(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -1200), Qt::NoButton,
+                     {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->viewport(), &down);
+    ASSERT_GT(box->topLine(), 5u);
+    ASSERT_FALSE(box->viewport()->rect().intersects(box->cursorRect())) << "the caret is out of view";
+
+    QPoint menuAt(-1, -1);
+    QTimer::singleShot(0, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr);
+        menuAt = menu->pos();
+        menu->close();
+    });
+    // As the platform sends it for the Menu key: to the window, which hands it
+    // to the focus at the caret it reports.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), window->mapToGlobal(QPoint()));
+    QApplication::sendEvent(window->windowHandle(), &key);
+    EXPECT_EQ(box->topLine(), 0u) << "the caret is brought into view";
+    const QRect viewport(box->viewport()->mapToGlobal(QPoint()), box->viewport()->size());
+    EXPECT_TRUE(viewport.contains(menuAt)) << menuAt.x() << "," << menuAt.y();
+    EXPECT_TRUE(viewport.contains(box->viewport()->mapToGlobal(box->cursorRect().center())));
 }
 
 TEST_F(Box, TheClipboardsCarryTheTextAsItIs)
