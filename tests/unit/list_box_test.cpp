@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -771,12 +772,69 @@ TEST_F(Box, ControlCharactersShowAsTheirNamesInABox)
         EXPECT_EQ(box->caret(), 1u) << int(c) << ": one place";
         box->setSelection(0, 1);
         EXPECT_EQ(box->selectedText(), QString(QChar(c))) << int(c);
-        if (qEnvironmentVariableIsSet("LIST_SHOTS"))
-            image.save(QString("/tmp/control%1.png").arg(int(c)));
     }
     for (std::size_t i = 0; i < drawn.size(); ++i)
         for (std::size_t j = i + 1; j < drawn.size(); ++j)
             EXPECT_NE(drawn[i], drawn[j]) << int(controls[i]) << " and " << int(controls[j]) << " look alike";
+}
+
+// Shift+Down from "alpha" over empty lines, in the list and in Qt's own box:
+// each selected line break shows, an empty line's as a space's width.
+TEST_F(Box, ASelectionOverLineBreaksAndEmptyLinesIsDrawn)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 200));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    box->setPalette(palette);
+    QPlainTextEdit qt(window.get());
+    qt.setGeometry(box->geometry().translated(0, box->height()));
+    qt.setFont(box->font());
+    qt.setPalette(palette);
+    qt.setFrameShape(box->frameShape());
+    qt.show();
+
+    const QString text = "alpha\n\n\n\nbeta";
+    hold(text);
+    qt.setPlainText(text);
+    for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(&qt)}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w, Qt::Key_Down, Qt::ShiftModifier);
+    }
+    ASSERT_EQ(box->selection(), std::make_pair(std::size_t{0}, std::size_t{8}));
+    ASSERT_EQ(qt.textCursor().selectionEnd(), 8);
+    box->setFocus();
+    const QImage ours = box->viewport()->grab().toImage();
+    qt.setFocus();
+    const QImage theirs = qt.viewport()->grab().toImage();
+    // The highlighted pixels of each row: "alpha" and its break, two empty lines, the fourth line's start.
+    const auto highlighted = [](const QImage& image, int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == QColor(0, 0, 200).rgb();
+        return n;
+    };
+    const int space = box->fontMetrics().horizontalAdvance(' ');
+    for (std::size_t offset : {std::size_t{5}, std::size_t{6}, std::size_t{7}}) {
+        const QRect row = box->cursorRect(offset);
+        const QRect past(row.right() + 1, row.top(), space - 1, row.height());
+        EXPECT_GT(highlighted(ours, past.top(), past.bottom() + 1), 0) << "the break after offset " << offset;
+        int theirsRow = 0;
+        const QRect qtRow = qt.cursorRect([&] {
+            QTextCursor c(qt.document());
+            c.setPosition(static_cast<int>(offset));
+            return c;
+        }());
+        theirsRow = highlighted(theirs, qtRow.top(), qtRow.bottom() + 1);
+        const int oursRow = highlighted(ours, row.top(), row.bottom() + 1);
+        EXPECT_NEAR(oursRow, theirsRow, row.height() * 2) << "as Qt's own box draws the row of offset " << offset;
+    }
+    EXPECT_EQ(highlighted(ours, box->cursorRect(8).top() + 1, box->cursorRect(8).bottom()), 0)
+        << "the line after the selection";
 }
 
 }  // namespace
