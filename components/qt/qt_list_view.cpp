@@ -1259,6 +1259,9 @@ void ListBox::paintEvent(QPaintEvent* e)
     const std::size_t caretPiece = pieceOf(caret_, &caretLine);
     const QRectF clip = e->rect();
 
+    // The top row is whole: the rows of its piece above it, drawn with it,
+    // stay out of the margin.
+    painter.setClipRect(QRect(0, kMargin, viewport()->width(), viewport()->height() - kMargin));
     Row r = top_;
     qreal y = kMargin - lineOfRow(r).y();  // the top piece's origin
     const qreal bottom = viewport()->height();

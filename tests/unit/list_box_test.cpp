@@ -837,4 +837,39 @@ TEST_F(Box, ASelectionOverLineBreaksAndEmptyLinesIsDrawn)
         << "the line after the selection";
 }
 
+// A wrapped line of rows of several heights, scrolled a few rows at a time and
+// clicked at the bottom: what shows above the top row is the margin, never
+// the bottom of the row before it. (Qt's own box, scrolled, puts its top row
+// at the very top, whole too.)
+TEST_F(Box, TheTopRowIsWhole)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    box->setPalette(palette);
+    QString line;
+    for (int i = 0; i < 150; ++i)
+        line += i % 3 == 0 ? QString("word%1 ").arg(i)
+            : i % 3 == 1   ? QString::fromUtf16(u"שלום%1 ").arg(i)
+                           : QString::fromUtf16(u"\U0001F600 مرحبا%1 ").arg(i);
+    hold(line);
+    box->setCaret(0);
+    QWidget* view = box->viewport();
+    const auto margin = [&] {
+        const QImage image = view->grab().toImage();
+        return DarkPixels(image, QRect(0, 0, image.width(), 4));
+    };
+    for (int step = 0; step < 4; ++step) {
+        QWheelEvent down(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton, {},
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &down);
+        ASSERT_GT(box->rowAt(box->offsetAt(QPoint(30, 6))).first, 0u) << "the top is within the line";
+        EXPECT_EQ(margin(), 0) << "after " << step + 1 << " turns";
+    }
+    for (int click = 0; click < 3; ++click) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(30, view->height() - 2));
+        EXPECT_EQ(margin(), 0) << "after " << click + 1 << " clicks on the bottom row";
+    }
+}
+
 }  // namespace
