@@ -265,6 +265,50 @@ TEST_F(Box, TextDroppedFromAnotherProgramGoesWhereItIsDropped)
     EXPECT_FALSE(refused.isAccepted()) << "only text";
 }
 
+// The user's drag of the selection within the box, which only a platform that
+// drags for real can show (not the offscreen one).
+TEST_F(Box, ADragMoveGoesBackInOneStep)
+{
+    if (QGuiApplication::platformName() == "offscreen")
+        GTEST_SKIP() << "the offscreen platform does not drag";
+    const struct {
+        std::size_t from, to, target;
+        QString after;
+    } cases[] = {
+        {4, 8, 13, "one threetwo "},
+        {8, 13, 0, "threeone two "},
+    };
+    QWidget* view = box->viewport();
+    for (const auto& c : cases) {
+        hold("one two three");
+        box->setSelection(c.from, c.to);
+        const QPoint grab = box->cursorRect(c.from + 1).center();
+        const QPoint target = box->cursorRect(c.target).center() + QPoint(c.target == 0 ? -1 : 1, 0);
+        bool released = false;
+        // The drag runs a loop of its own: the pointer goes on from a timer.
+        QTimer mover;
+        int step = 0;
+        QObject::connect(&mover, &QTimer::timeout, [&] {
+            const QPoint at = grab + (target - grab) * std::min(step, 10) / 10;
+            if (step++ < 12) {
+                QTest::mouseMove(view, at);
+            } else {
+                mover.stop();
+                QTest::mouseRelease(view, Qt::LeftButton, {}, target);
+                released = true;
+            }
+        });
+        mover.start(20);
+        QTest::mousePress(view, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(view, grab + QPoint(QApplication::startDragDistance() + 2, 0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return released; }, 5000));
+        EXPECT_EQ(Text(*box), c.after);
+        EXPECT_EQ(box->selectedText(), QString("one two three").mid(int(c.from), int(c.to - c.from)));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*box), "one two three") << "one Ctrl+Z puts it back";
+    }
+}
+
 TEST_F(Box, ADragPastTheBoxScrollsIt)
 {
     QString lines;
