@@ -816,6 +816,13 @@ TEST_F(Box, ControlCharactersShowAsTheirNamesInABox)
         EXPECT_EQ(box->caret(), 1u) << int(c) << ": one place";
         box->setSelection(0, 1);
         EXPECT_EQ(box->selectedText(), QString(QChar(c))) << int(c);
+        const QImage selected = box->viewport()->grab().toImage();
+        int highlighted = 0;
+        for (int y = room.top(); y <= room.bottom(); ++y)
+            for (int x = room.left(); x <= room.right(); ++x)
+                highlighted +=
+                    selected.pixel(x, y) == box->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        EXPECT_GT(highlighted, room.width() * room.height() / 3) << int(c) << ": selected, its box is too";
     }
     for (std::size_t i = 0; i < drawn.size(); ++i)
         for (std::size_t j = i + 1; j < drawn.size(); ++j)
