@@ -478,6 +478,7 @@ TEST_F(Box, PastedAndDroppedLineEndsBecomeLineBreaks)
     }
 }
 
+// The list and Qt's own box, each scrolled away from its caret.
 TEST_F(Box, TheMenuKeyOpensTheMenuAtTheCaretBroughtIntoView)
 {
     QString lines;
@@ -485,27 +486,45 @@ TEST_F(Box, TheMenuKeyOpensTheMenuAtTheCaretBroughtIntoView)
         lines += QString("line %1\n").arg(i);
     hold(lines);
     box->setCaret(0);
-    QWheelEvent down(QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -1200), Qt::NoButton,
-                     {}, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(box->viewport(), &down);
-    ASSERT_GT(box->topLine(), 5u);
-    ASSERT_FALSE(box->viewport()->rect().intersects(box->cursorRect())) << "the caret is out of view";
+    QPlainTextEdit qt(window.get());
+    qt.setGeometry(box->geometry().translated(0, box->height()));
+    qt.setFont(box->font());
+    qt.setPlainText(lines);
+    qt.show();
+    const auto caretShown = [](QAbstractScrollArea* area, QRect caret) {
+        return area->viewport()->rect().intersects(caret);
+    };
+    for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(box), static_cast<QAbstractScrollArea*>(&qt)}) {
+        const char* name = area->metaObject()->className();
+        const auto caret = [&] { return area == box ? box->cursorRect() : qt.cursorRect(); };
+        area->setFocus();
+        QWheelEvent down(QPointF(10, 10), area->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -1200),
+                         Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &down);
+        ASSERT_FALSE(caretShown(area, caret())) << name << ": the caret is out of view";
 
-    QPoint menuAt(-1, -1);
-    QTimer::singleShot(0, [&] {
-        QWidget* menu = QApplication::activePopupWidget();
-        ASSERT_NE(menu, nullptr);
-        menuAt = menu->pos();
-        menu->close();
-    });
-    // As the platform sends it for the Menu key: to the window, which hands it
-    // to the focus at the caret it reports.
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), window->mapToGlobal(QPoint()));
-    QApplication::sendEvent(window->windowHandle(), &key);
-    EXPECT_EQ(box->topLine(), 0u) << "the caret is brought into view";
-    const QRect viewport(box->viewport()->mapToGlobal(QPoint()), box->viewport()->size());
-    EXPECT_TRUE(viewport.contains(menuAt)) << menuAt.x() << "," << menuAt.y();
-    EXPECT_TRUE(viewport.contains(box->viewport()->mapToGlobal(box->cursorRect().center())));
+        QPoint menuAt(-1, -1);
+        // The list's menu runs a loop of its own, Qt's box's returns at once: a timer serves both.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                menuAt = menu->pos();
+                menu->close();
+                watch.stop();
+            }
+        });
+        watch.start(10);
+        // As the platform sends it for the Menu key: to the window, which hands it
+        // to the focus at the caret it reports.
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), window->mapToGlobal(QPoint()));
+        QApplication::sendEvent(window->windowHandle(), &key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menuAt != QPoint(-1, -1); }, 5000)) << name;
+        EXPECT_TRUE(caretShown(area, caret())) << name << ": the caret is brought into view";
+        const QRect viewport(area->viewport()->mapToGlobal(QPoint()), area->viewport()->size());
+        EXPECT_TRUE(viewport.contains(menuAt)) << name << ": " << menuAt.x() << "," << menuAt.y();
+        EXPECT_LE((menuAt - area->viewport()->mapToGlobal(caret().center())).manhattanLength(), 8)
+            << name << ": at the caret";
+    }
 }
 
 TEST_F(Box, TheClipboardsCarryTheTextAsItIs)
