@@ -272,7 +272,8 @@ TEST_F(Box, ADragPastTheBoxScrollsIt)
     QWidget* view = box->viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, box->cursorRect(0).center());
     QTest::mouseMove(view, QPoint(10, view->height() + 20));
-    QTest::qWait(400);
+    // The pointer held below the box: each tick of the scroll timer goes down a row.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->topLine() > 2; }, 30000)) << "three ticks scroll three rows";
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, view->height() + 20));
     EXPECT_GT(box->topLine(), 2u);
     EXPECT_EQ(box->anchor(), 0u);
