@@ -5,30 +5,21 @@ import os
 import sys
 import unittest
 
+from designed_window import DesignedWindow
 from harness import wait_for
-from letterfill_case import CAPTION, LetterfillCase
-from named_controls import NAMED_CONTROLS, WINDOWS, places, roles_and_names
+from letterfill_case import LetterfillCase
 
 EXECUTABLE = sys.argv.pop(1)
 
 
-class LettersWindow(LetterfillCase):
+class LettersWindow(DesignedWindow, LetterfillCase):
     executable = EXECUTABLE
+    designed = "letterfill"
 
     def home(self):
         folder = super().home()
         self.write(b"one\r\n\xc4\xe2\xe0\r\n\r\n\xd0\xa2\xd1\x80\xd0\xb8\r\nlast")
         return folder
-
-    def test_opens_as_designed(self):
-        self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["letterfill"])
-        self.assertEqual(self.listed(), "")
-        outer, _ = self.program.outer_geometry(CAPTION)
-        self.assertEqual(outer, (192, 124, *WINDOWS["letterfill"]["outer"]))
-        x, y, w, h = self.program.extents(self.memo)
-        self.assertEqual(self.desktop.pixel(x - 10, y + 10), tuple(WINDOWS["letterfill"]["colour"]))
-        self.assertEqual((w, h), places("letterfill")[0][2:])
-        self.assertEqual(self.program.extents(self.button)[2:], places("letterfill")[1][2:])
 
     def test_a_click_lists_the_files_lines_and_a_second_click_lists_them_again(self):
         # CR LF lines: ASCII, Windows-1251 ("Два"), an empty one, UTF-8 ("Три"), and a last with no line end.
@@ -69,10 +60,6 @@ class LettersWindow(LetterfillCase):
         os.mkdir(self.f1)
         self.click_expecting_box("File access denied.")
         self.assertEqual(self.listed(), "")
-
-    def test_alt_f4_ends_the_program(self):
-        self.desktop.key("alt+F4")
-        self.assertEqual(self.program.wait_exit(), 0)
 
 
 if __name__ == "__main__":
