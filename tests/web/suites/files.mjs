@@ -174,20 +174,31 @@ export function suite(browserName) {
     it('while a click waits for its file no input reaches the window; the click lists all it read', async () => {
       const page = await openProgram(env, 'letterfill', { timeout: 60000 });
       try {
-        // 64 MiB of CR alone: one empty line, read for a second or more.
-        await give(page, write('slow.txt', Buffer.alloc(64 << 20, 13)));
+        // 4 MiB of CR alone: one empty line.
+        await give(page, write('slow.txt', Buffer.alloc(4 << 20, 13)));
         await page.evaluate(() => {
           window.__reached = [];  // the clicks done when each key reached the list
           document.querySelector('#client textarea').addEventListener('keydown',
             () => window.__reached.push(document.documentElement.dataset.clicks));
+          // The file's reads wait until the test lets them go on, as a slow disk
+          // would keep them, so that the keys come while the click waits.
+          const read = ReadableStreamDefaultReader.prototype.read;
+          window.__held = new Promise((resolve) => { window.__release = resolve; });
+          window.__reading = false;
+          ReadableStreamDefaultReader.prototype.read = async function held() {
+            window.__reading = true;
+            await window.__held;
+            return read.call(this);
+          };
         });
         await (await page.waitForSelector('#client button')).click();
-        assert.equal(await page.evaluate(() => document.documentElement.dataset.clicks), '0', 'the click still reads');
+        await page.waitForFunction(() => window.__reading);
+        assert.equal(await page.evaluate(() => document.documentElement.dataset.clicks), '0', 'the click waits');
         await page.$eval('#client textarea', (t) => t.focus());
         await page.keyboard.type('typed');
+        await page.evaluate(() => window.__release());
         await page.waitForFunction(() => document.documentElement.dataset.clicks === '1', { timeout: 60000 });
-        // Firefox hands the keys to the page meanwhile, which drops them;
-        // Chromium holds them until the click is done.
+        // The page drops them; a browser whose page is busy may hold them until the click is done.
         const reached = await page.evaluate(() => window.__reached);
         assert.ok(reached.every((clicks) => clicks === '1'), `keys reached the list mid-click: ${reached}`);
         assert.equal(await listValue(page), reached.length ? '\ntyped' : '\n');
