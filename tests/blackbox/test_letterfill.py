@@ -89,7 +89,7 @@ class LettersWindow(DesignedWindow, LetterfillCase):
                 try:
                     if case.message is None:
                         self.program.click(self.button)
-                        expected = "".join(line + "\n" for line in case.lines)
+                        expected = "".join(letterfill_files.shown(line) + "\n" for line in case.lines)
                         wait_for(lambda: self.listed() == expected, what=f"the lines of {case.case}")
                     else:
                         self.click_expecting_box(case.message)

@@ -75,7 +75,7 @@ export function suite(browserName) {
           assert.equal(await listValue(page), 'дальше');
           // Keys come in order: once the typing is in, the key that closed the box
           // has done all it did, and it pressed nothing else: no second box.
-          assert.equal(await page.evaluate(() => window.__pressed), 0, 'the key that closed the box pressed the button');
+          assert.equal(await page.evaluate(() => window.__pressed), 0, 'the closing key pressed the button');
           assert.equal(await isOpen(page), false);
           await openBox(page, 'mouse');
           assert.equal(await page.$eval('#error-message', (e) => e.textContent.trim()), MESSAGE);

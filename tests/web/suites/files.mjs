@@ -11,7 +11,8 @@ import { fill, launch, listValue, listed, openProgram, shown, useBrowser } from 
 // The file rules every backend's suite shares (tests/data/letterfill_files.json):
 // each part of a file's bytes a string (its UTF-8) or a list of byte values.
 const TABLE = JSON.parse(fs.readFileSync(new URL('../../data/letterfill_files.json', import.meta.url), 'utf8'));
-const fileBytes = (parts) => Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p, 'utf8') : Buffer.from(p))));
+const fileBytes = (parts) => Buffer.concat(parts.map((p) => (typeof p === 'string'
+  ? Buffer.from(p, 'utf8') : Buffer.from(p))));
 
 /** A part of the table as the page has it: its departures applied. */
 const cases = (part) => TABLE[part].map((c) => {
