@@ -4,7 +4,6 @@ into it, and leave the program ready for the next click with a normal file. The
 list is read back as a screen reader reads it (the accessibility bus) and as a
 copy carries it (select all, Ctrl+C, the clipboard)."""
 
-import json
 import os
 import resource
 import socket
@@ -14,6 +13,7 @@ import unittest
 
 from harness import Desktop, wait_for
 from letterfill_case import LetterfillCase
+import letterfill_files  # from tests/support, which the harness puts on the path
 
 EXECUTABLE = sys.argv.pop(1)
 
@@ -26,15 +26,9 @@ NUL_FILE = b"ab\0cd\nef\n\0\nlast\n"
 LONG_LINE = b"w" * 300000
 
 
-# What the list shows for each control character, codes 0 to 31 (shared with the browser suites).
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "control_pictures.json"),
-          encoding="utf-8") as _f:
-    PICTURES = "".join(json.load(_f)["pictures"])
-
-
 def shown(data):
     """The text as the box shows it: control characters as their control pictures."""
-    return data.decode().translate(dict(enumerate(PICTURES)))
+    return letterfill_files.shown(data.decode())
 
 
 DESKTOP = None

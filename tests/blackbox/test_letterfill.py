@@ -5,30 +5,22 @@ import os
 import sys
 import unittest
 
+from designed_window import DesignedWindow
 from harness import wait_for
-from letterfill_case import CAPTION, LetterfillCase
-from named_controls import NAMED_CONTROLS, WINDOWS, places, roles_and_names
+from letterfill_case import LetterfillCase
+import letterfill_files  # from tests/support, which the harness puts on the path
 
 EXECUTABLE = sys.argv.pop(1)
 
 
-class LettersWindow(LetterfillCase):
+class LettersWindow(DesignedWindow, LetterfillCase):
     executable = EXECUTABLE
+    designed = "letterfill"
 
     def home(self):
         folder = super().home()
         self.write(b"one\r\n\xc4\xe2\xe0\r\n\r\n\xd0\xa2\xd1\x80\xd0\xb8\r\nlast")
         return folder
-
-    def test_opens_as_designed(self):
-        self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["letterfill"])
-        self.assertEqual(self.listed(), "")
-        outer, _ = self.program.outer_geometry(CAPTION)
-        self.assertEqual(outer, (192, 124, *WINDOWS["letterfill"]["outer"]))
-        x, y, w, h = self.program.extents(self.memo)
-        self.assertEqual(self.desktop.pixel(x - 10, y + 10), tuple(WINDOWS["letterfill"]["colour"]))
-        self.assertEqual((w, h), places("letterfill")[0][2:])
-        self.assertEqual(self.program.extents(self.button)[2:], places("letterfill")[1][2:])
 
     def test_a_click_lists_the_files_lines_and_a_second_click_lists_them_again(self):
         # CR LF lines: ASCII, Windows-1251 ("Два"), an empty one, UTF-8 ("Три"), and a last with no line end.
@@ -46,13 +38,31 @@ class LettersWindow(LetterfillCase):
         self.program.click(self.button)
         wait_for(lambda: self.listed() == first + "changed\n", what="the new content")
 
+    def test_each_file_lists_as_the_rules_have_it(self):
+        missing = letterfill_files.failure("missing", "desktop").message
+        for case in letterfill_files.files("desktop"):
+            with self.subTest(case.case):
+                self.program.set_text(self.memo, "")
+                wait_for(lambda: self.listed() == "", what="the list emptied")
+                self.write(case.data)
+                self.program.click(self.button)
+                expected = "".join(letterfill_files.shown(line) + "\n" for line in case.lines)
+                if expected:
+                    wait_for(lambda: self.listed() == expected, what=f"the lines of {case.case}")
+                else:
+                    # A click that lists nothing shows nothing: the box of a next click, with
+                    # the file gone, shows that it is done (clicks are handled in turn).
+                    self.remove_f1()
+                    self.click_expecting_box(missing)
+                    self.assertEqual(self.listed(), "")
+
     def test_a_missing_file_shows_the_error_box_and_the_program_runs_on(self):
         os.remove(self.f1)
         self.program.click(self.button)
         box = wait_for(self.error_box, what="the error box")
         controls = self.program.controls(box)
         texts = [c.name for c in controls if c.getRoleName() == "label"]
-        self.assertIn("File not found.", texts)
+        self.assertIn(letterfill_files.failure("missing", "desktop").message, texts)
         ok = [c for c in controls if c.getRoleName() == "push button"]
         self.assertEqual([b.name for b in ok], ["OK"])
         self.program.click(ok[0])
@@ -64,15 +74,32 @@ class LettersWindow(LetterfillCase):
         wait_for(lambda: self.listed() == "back\n", what="the file's line after the failure")
         self.assertIsNone(self.program.process.poll())
 
-    def test_a_folder_in_the_files_place_is_access_denied(self):
-        os.remove(self.f1)
-        os.mkdir(self.f1)
-        self.click_expecting_box("File access denied.")
-        self.assertEqual(self.listed(), "")
-
-    def test_alt_f4_ends_the_program(self):
-        self.desktop.key("alt+F4")
-        self.assertEqual(self.program.wait_exit(), 0)
+    def test_each_failure_shows_its_message_and_appends_nothing(self):
+        for case in letterfill_files.failures("desktop"):
+            with self.subTest(case.case):
+                self.program.set_text(self.memo, "")
+                wait_for(lambda: self.listed() == "", what="the list emptied")
+                self.remove_f1()
+                held = None
+                if case.make == "folder":
+                    os.mkdir(self.f1)
+                elif case.make == "held":
+                    self.write(case.data)
+                    held = open(self.f1, "rb")  # open across the click
+                try:
+                    if case.message is None:
+                        self.program.click(self.button)
+                        expected = "".join(letterfill_files.shown(line) + "\n" for line in case.lines)
+                        wait_for(lambda: self.listed() == expected, what=f"the lines of {case.case}")
+                    else:
+                        self.click_expecting_box(case.message)
+                        self.assertEqual(self.listed(), "", "nothing appended")
+                finally:
+                    if held:
+                        held.close()
+                    if os.path.isdir(self.f1):
+                        os.rmdir(self.f1)
+                self.assertIsNone(self.program.process.poll())
 
 
 if __name__ == "__main__":

@@ -4,44 +4,28 @@ import subprocess
 import sys
 import unittest
 
+from designed_window import WHITE, DesignedWindow
 from harness import Desktop, ProgramTestCase, settled, wait_for
-from named_controls import NAMED_CONTROLS, WINDOWS, places, roles_and_names
+from named_controls import WINDOWS
 
 EXECUTABLE = sys.argv.pop(1)
 CAPTION = WINDOWS["symbolfill"]["caption"]
-TEAL = tuple(WINDOWS["symbolfill"]["colour"])
 
 
-class SymbolsWindow(ProgramTestCase):
+class SymbolsWindow(DesignedWindow, ProgramTestCase):
     executable = EXECUTABLE
     caption = CAPTION
+    designed = "symbolfill"
 
     def setUp(self):
         super().setUp()
         self.memo, self.edit1, self.button, *rest = self.controls
         self.edits = [self.edit1, *rest]
 
-    def test_opens_as_designed(self):
-        self.assertEqual(roles_and_names(self.controls), NAMED_CONTROLS["symbolfill"])
-        self.assertEqual(self.program.text(self.memo), "")
-        outer, _ = self.program.outer_geometry(CAPTION)
-        self.assertEqual(outer, (192, 124, *WINDOWS["symbolfill"]["outer"]))
-        # At their design places in the client area; the fields fit their font: 21 px high, not the stored 33.
-        left, top, _, _ = self.program.extents(self.window)
-        extents = [self.program.extents(c) for c in self.controls]
-        self.assertEqual([(x - left, y - top, w, h) for x, y, w, h in extents], places("symbolfill"))
-        # The program's name to the desktop, and its 32 x 32 icon.
-        self.assertIn('"symbolfill"', self.program.x_property(CAPTION, "WM_CLASS"))
-        self.assertIn("Icon (32 x 32)", self.program.x_property(CAPTION, "_NET_WM_ICON"))
-
     def test_colours_on_screen(self):
-        # Each point once the first paint has reached it.
-        x, y, w, h = self.program.extents(self.memo)
-        self.assertEqual(settled(lambda: self.desktop.pixel(x - 10, y + 10), TEAL), TEAL)
-        self.assertEqual(settled(lambda: self.desktop.pixel(x + w // 2, y + h // 2), (255, 255, 255)),
-                         (255, 255, 255))  # the list's white
-        x, y, w, h = self.program.extents(self.edits[2])
-        self.assertEqual(settled(lambda: self.desktop.pixel(x + w - 6, y + h // 2), (255, 255, 255)), (255, 255, 255))
+        super().test_colours_on_screen()
+        x, y, w, h = self.program.extents(self.edits[2])  # a field's white, to its right edge
+        self.assertEqual(settled(lambda: self.desktop.pixel(x + w - 6, y + h // 2), WHITE), WHITE)
 
     def test_tab_follows_the_stored_order(self):
         order = [self.edit1, self.button, *self.edits[1:], self.memo]
@@ -97,10 +81,6 @@ class SymbolsWindow(ProgramTestCase):
         self.assertEqual(settled(primary, "two"), "two")
         subprocess.run(["xdotool", "mousemove", *place(0, left=True), "click", "2"], check=True, timeout=60)
         wait_for(lambda: self.program.text(self.memo) == "twoone two", what="the selection pasted")
-
-    def test_alt_f4_ends_the_program(self):
-        self.desktop.key("alt+F4")
-        self.assertEqual(self.program.wait_exit(), 0)
 
 
 class WithoutWindowManager(unittest.TestCase):

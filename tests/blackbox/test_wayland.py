@@ -17,7 +17,7 @@ import tempfile
 import unittest
 
 from harness import wait_for
-from named_controls import NAMED_CONTROLS, WINDOWS as DESIGN, roles_and_names
+from named_controls import NAMED_CONTROLS, WINDOWS as DESIGN, places, roles_and_names
 from wayland import BACKGROUND, HEIGHT, WIDTH, WaylandDesktop
 
 SYMBOLFILL, LETTERFILL, RANDOMFILL, BUILD = sys.argv[1:5]  # the programs, and the build they come from
@@ -122,7 +122,9 @@ class OnTheDesktop(WaylandTestCase):
                 executable = os.path.join(prefix, "bin", os.path.basename(keys["Exec"].split()[0]))
                 caption = captions[os.path.basename(executable)]
                 with self.running(executable, caption) as (program, _, _):
-                    shown = program.toplevel(caption)
+                    # The program's one window as the compositor shows it, titled with the caption.
+                    (shown,) = wait_for(lambda: [t for t in desktop.toplevels() if t.pid == program.process.pid],
+                                        what="the compositor's window of the program")
                     self.assertEqual(shown.title, caption)
                     # The app id names the entry, through which the desktop finds the name and the icon.
                     self.assertEqual(f"{shown.app_id}.desktop", os.path.basename(entry))
@@ -144,11 +146,10 @@ class OnTheDesktop(WaylandTestCase):
 
     def test_controls_sit_at_their_design_places(self):
         # Places come relative to the client area, as a Wayland client knows them.
-        with self.running(SYMBOLFILL, "Символы") as (program, window, controls):
-            self.assertEqual(program.extents(window)[:2], (0, 0))
-            places = [program.extents(c) for c in controls]
-            self.assertEqual(places, [(64, 64, 265, 169), (16, 16, 57, 21), (40, 264, 305, 65), (88, 16, 65, 21),
-                                      (168, 16, 65, 21), (248, 16, 65, 21), (328, 16, 65, 21)])
+        for executable, caption, _, _ in WINDOWS:
+            with self.subTest(caption), self.running(executable, caption) as (program, window, controls):
+                self.assertEqual(program.extents(window)[:2], (0, 0))
+                self.assertEqual([program.extents(c) for c in controls], places(os.path.basename(executable)))
 
 
 class OnAHighDensityScreen(unittest.TestCase):
@@ -157,9 +158,10 @@ class OnAHighDensityScreen(unittest.TestCase):
         with WaylandDesktop(accessibility=False, scale=2) as dense:
             program = dense.start(SYMBOLFILL)
             try:
-                shown = dense.toplevel("Символы", program.process.pid)
-                self.assertEqual((shown.width, shown.height), (429, 389), shown)
-                (left, top, right, bottom), _ = drawn_frame(self, dense, shown, (0, 128, 128))
+                design = DESIGN["symbolfill"]
+                shown = dense.toplevel(design["caption"], program.process.pid)
+                self.assertEqual((shown.width, shown.height), tuple(design["outer"]), shown)
+                (left, top, right, bottom), _ = drawn_frame(self, dense, shown, tuple(design["colour"]))
                 self.assertGreater(min(left, right, bottom), 0)
                 self.assertGreater(top, bottom)
             finally:
@@ -216,7 +218,7 @@ class RandomNumbersWindow(WaylandTestCase):
             for press in (1, 2):
                 program.press(button)
                 text = wait_for(lambda: program.text(memo).count("\n") == 10 * press and program.text(memo),
-                                timeout=5, what=f"{10 * press} lines")
+                                what=f"{10 * press} lines")
                 lines = text.split("\n")[:-1]
                 self.assertEqual(lines[:-10], sum(batches, []), "the earlier batch stays")
                 for line in lines[-10:]:

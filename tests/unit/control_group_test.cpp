@@ -96,7 +96,7 @@ TEST(ControlGroup, TheHierarchyIsFoundWhereItIsMounted)
     };
     for (const auto& c : cases) {
         const auto found = cg::MemoryMount(c.mountinfo, c.membership);
-        ASSERT_EQ(found.has_value(), c.root != nullptr) << c.what;
+        EXPECT_EQ(found.has_value(), c.root != nullptr) << c.what;
         if (found) {
             EXPECT_EQ(found->root, c.root) << c.what;
             EXPECT_EQ(found->point, c.point) << c.what;

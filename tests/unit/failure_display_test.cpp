@@ -37,6 +37,7 @@ TEST_F(FailureDisplay, ShowsTheMessageInAStopBoxTitledWithTheApplicationAndRunsO
         {[] { throw std::bad_alloc(); }, "Out of memory."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         form->Memo1->Lines->Clear();
         form->onClick = [&](TObject*) {
             form->Memo1->Lines->Add("before");
@@ -44,12 +45,14 @@ TEST_F(FailureDisplay, ShowsTheMessageInAStopBoxTitledWithTheApplicationAndRunsO
             form->Memo1->Lines->Add("after");
         };
         const auto boxes = AnswerErrorBoxes([&] { PushButtonOf(*form->Button1)->click(); });
-        ASSERT_EQ(boxes.size(), 1u) << c.text;
-        EXPECT_EQ(boxes[0].text.toStdString(), c.text);
-        EXPECT_EQ(boxes[0].title.toStdString(), Application->Title);
-        EXPECT_TRUE(boxes[0].stopIcon);
-        EXPECT_TRUE(boxes[0].okOnly);
-        EXPECT_EQ(boxes[0].buttons, 1);
+        EXPECT_EQ(boxes.size(), 1u);
+        if (!boxes.empty()) {
+            EXPECT_EQ(boxes[0].text.toStdString(), c.text);
+            EXPECT_EQ(boxes[0].title.toStdString(), Application->Title);
+            EXPECT_TRUE(boxes[0].stopIcon);
+            EXPECT_TRUE(boxes[0].okOnly);
+            EXPECT_EQ(boxes[0].buttons, 1);
+        }
         // The program runs on, with what the handler had appended.
         EXPECT_EQ(Lines(*form->Memo1), std::vector<std::string>{"before"}) << c.text;
         EXPECT_TRUE(components::qt::WindowOf(*form)->isVisible());

@@ -114,7 +114,7 @@ TEST_F(GrowingArrayTest, ARefusedBlockRaisesAndLeavesTheContents)
         units.append(before);
         LimitedMemory::limit = units.capacity() * sizeof(char16_t);
         // Full, so that each edit needs a larger block.
-        ASSERT_EQ(units.size(), units.capacity());
+        EXPECT_EQ(units.size(), units.capacity()) << c.what;
         EXPECT_THROW(c.edit(units), std::bad_alloc) << c.what;
         EXPECT_EQ(Held(units), before) << c.what;
         EXPECT_EQ(units.capacity(), before.size()) << c.what;

@@ -213,11 +213,13 @@ TEST_F(LettersWindow, AFailureShowsTheErrorBoxAndAppendsNothing)
         Letters[1] = "earlier";
         const int open = OpenDescriptors();
         const auto boxes = ClickAnsweringBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << c.what;
-        EXPECT_EQ(boxes[0].text.toStdString(), c.message) << c.what;
-        EXPECT_EQ(boxes[0].title.toStdString(), Application->Title) << c.what;
-        EXPECT_TRUE(boxes[0].stopIcon);
-        EXPECT_TRUE(boxes[0].okOnly);
+        EXPECT_EQ(boxes.size(), 1u) << c.what;
+        if (!boxes.empty()) {
+            EXPECT_EQ(boxes[0].text.toStdString(), c.message) << c.what;
+            EXPECT_EQ(boxes[0].title.toStdString(), Application->Title) << c.what;
+            EXPECT_TRUE(boxes[0].stopIcon) << c.what;
+            EXPECT_TRUE(boxes[0].okOnly) << c.what;
+        }
         EXPECT_EQ(Listed(), Texts{}) << c.what;
         EXPECT_EQ(Letters[1], "earlier") << c.what;
         EXPECT_EQ(OpenDescriptors(), open) << c.what << ": the file is closed on the failure path";

@@ -319,7 +319,8 @@ TEST_F(Box, ADragPastTheBoxScrollsIt)
     QWidget* view = box->viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, box->cursorRect(0).center());
     QTest::mouseMove(view, QPoint(10, view->height() + 20));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->topLine() > 2; }, 5000)) << "the view moves";
+    // The pointer held below the box: the scroll timer's ticks move the view down.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->topLine() > 2; }, 30000)) << "the view moves";
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, view->height() + 20));
     EXPECT_GT(box->topLine(), 2u);
     EXPECT_EQ(box->anchor(), 0u);

@@ -11,6 +11,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
@@ -20,29 +23,17 @@ using namespace std::string_literals;
 
 namespace {
 
-// What the box shows for each control character, codes 0 to 31.
-constexpr char16_t kPictures[] = {
-    u'\u2400', u'\u2401', u'\u2402', u'\u2403', u'\u2404', u'\u2405', u'\u2406', u'\u2407',
-    u'\u2408', u'\t',     u'\n',     u'\u240B', u'\u240C', u'\u240D', u'\u240E', u'\u240F',
-    u'\u2410', u'\u2411', u'\u2412', u'\u2413', u'\u2414', u'\u2415', u'\u2416', u'\u2417',
-    u'\u2418', u'\u2419', u'\u241A', u'\u241B', u'\u241C', u'\u241D', u'\u241E', u'\u241F',
-};
-
-// What the box shows for a text: each control character (but tab and line
-// break) as its control picture, the document's own separators as U+FFFD.
-QString AsShown(const std::string& utf8)
+// What the box shows for each control character, codes 0 to 31, as every
+// suite of the project reads it.
+QString Pictures()
 {
-    QString shown;
-    for (QChar c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) {
-        const char16_t u = c.unicode();
-        if (u < 0x20)
-            shown += QChar(kPictures[u]);
-        else if (u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
-            shown += QChar(0xFFFD);
-        else
-            shown += c;
-    }
-    return shown;
+    QFile file(QStringLiteral(FILL_TEST_DATA "/control_pictures.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString pictures;
+    for (const QJsonValue picture : QJsonDocument::fromJson(file.readAll())["pictures"].toArray())
+        pictures += picture.toString();
+    return pictures;
 }
 
 class ListText : public ::testing::Test {
@@ -93,17 +84,19 @@ TEST_F(ListText, EveryWayOutGivesTheTextAsAppended)
     const struct {
         const char* what;
         std::string line;
+        std::string shown;  // what a screen reader is given of it
     } cases[] = {
-        {"a run of 300 000 letters", std::string(300000, 'w')},
-        {"a long run with zero-width spaces of its own", Repeated(20000, "abc\u200B") + "\u200B"},
-        {"a long run of letters of two UTF-16 units", Repeated(12000, "\U0001D400")},
-        {"a long run of letters with combining marks", Repeated(12000, "e\u0301")},
-        {"NUL and other control characters", "ab\0cd\x01\x1b\x1f|\r|\x7f"s},
-        {"a run of 6 000 NULs", std::string(6000, '\0')},
-        {"the document's own separators", "a\u2029b\uFDD0c\uFDD1d\u2028e"},
-        {"control pictures of the file's own", "\u2400\0\u2400x\u241F\u2409\t"s},
-        {"control characters and letters in turn", Repeated(9000, "a\x01")},
-        {"a tab and spaces", "\ta  b\t"},
+        {"a run of 300 000 letters", std::string(300000, 'w'), std::string(300000, 'w')},
+        {"a long run with zero-width spaces of its own", Repeated(20000, "abc\u200B") + "\u200B",
+         Repeated(20000, "abc\u200B") + "\u200B"},
+        {"a long run of letters of two UTF-16 units", Repeated(12000, "\U0001D400"), Repeated(12000, "\U0001D400")},
+        {"a long run of letters with combining marks", Repeated(12000, "e\u0301"), Repeated(12000, "e\u0301")},
+        {"NUL and other control characters", "ab\0cd\x01\x1b\x1f|\r|\x7f"s, "ab\u2400cd\u2401\u241B\u241F|\u240D|\x7f"},
+        {"a run of 6 000 NULs", std::string(6000, '\0'), Repeated(6000 * 3, "\u2400")},
+        {"the document's own separators", "a\u2029b\uFDD0c\uFDD1d\u2028e", "a\uFFFDb\uFFFDc\uFFFDd\u2028e"},
+        {"control pictures of the file's own", "\u2400\0\u2400x\u241F\u2409\t"s, "\u2400\u2400\u2400x\u241F\u2409\t"},
+        {"control characters and letters in turn", Repeated(9000, "a\x01"), Repeated(9000 * 2, "a\u2401")},
+        {"a tab and spaces", "\ta  b\t", "\ta  b\t"},
     };
     for (const auto& c : cases) {
         memo->Lines->Clear();
@@ -114,10 +107,30 @@ TEST_F(ListText, EveryWayOutGivesTheTextAsAppended)
         EXPECT_EQ(memo->Lines->Count(), 3) << c.what;
         EXPECT_EQ(memo->Lines->Get(1), c.line) << c.what;
         EXPECT_EQ(copied(), "before\n" + c.line + "\nafter\n") << c.what;
-        const QString shown = "before\n" + AsShown(c.line) + "\nafter\n";
+        const QString shown = QString::fromStdString("before\n" + c.shown + "\nafter\n");
         EXPECT_EQ(read(), shown) << c.what;
         EXPECT_EQ(accessibleText()->characterCount(), shown.size()) << c.what;
     }
+}
+
+TEST_F(ListText, EachControlCharacterShowsAsItsPicture)
+{
+    const QString pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 32);
+    // Every code but the line feed, which ends the line, between two letters.
+    std::string line;
+    QString shown;
+    for (int code = 0; code < 32; ++code) {
+        if (code == '\n')
+            continue;
+        line += std::string{'a', static_cast<char>(code)};
+        shown += u'a';
+        shown += pictures[code];
+    }
+    memo->Lines->Add(line);
+    ProcessEvents();
+    EXPECT_EQ(read(), shown + "\n");
+    EXPECT_EQ(copied(), line + "\n");
 }
 
 TEST_F(ListText, TheBoxShowsSignsAndBreaksLongRuns)

@@ -14,6 +14,12 @@ using namespace testing_support;
 
 namespace {
 
+// Appended lines go into the box once the program is back in its event loop.
+bool HandedOver(const components::qt::ListBox& box)
+{
+    return QTest::qWaitFor([&] { return box.text().Pending().empty(); }, 30000);
+}
+
 class OutputList : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,7 +79,7 @@ TEST_F(OutputList, NewestLineIsInViewAfterAppending)
 {
     for (int i = 0; i < 200; ++i)
         memo->Lines->Add("line " + std::to_string(i));
-    QTest::qWait(20);
+    ASSERT_TRUE(HandedOver(*box));
     EXPECT_GT(box->verticalScrollBar()->value(), 0);
     const std::u16string_view newest = box->text().Line(199);
     ASSERT_EQ(newest, u"line 199");
@@ -86,8 +92,7 @@ TEST_F(OutputList, WrapsLongWordsAndShowsNoScrollBars)
 {
     memo->Lines->Add(std::string(400, 'w'));
     memo->Lines->Add("short words that go past the width of the list and wrap at spaces");
-    ProcessEvents();
-    QTest::qWait(1);
+    ASSERT_TRUE(HandedOver(*box));
     EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);

@@ -80,25 +80,23 @@ TEST_F(RandomNumbersWindow, FocusStartsOnTheListAndTabMovesToTheButton)
 
 TEST_F(RandomNumbersWindow, AClickSeedsFromTheClockAndListsTenDrawsInOrder)
 {
+    // The draws of the Mersenne twister seeded with the reading's halves, {987654321, 0},
+    // through the standard library's uniform distribution over 0 to 99 (libstdc++'s).
     reading = 987654321;
     Randomize();
-    std::vector<std::int32_t> expected;
-    for (int k = 1; k <= 10; ++k)
-        expected.push_back(Random(100));
-    Random(100);  // the click must not go on from here
-
+    Random(100);  // what was drawn before the click: the click seeds anew
     SetPlainText(*form->Memo1, "typed by the user");
     Click();
-    EXPECT_EQ(NumbersDrawn(), expected);
+    EXPECT_EQ(NumbersDrawn(), (std::vector<std::int32_t>{2, 50, 78, 37, 30, 73, 2, 83, 48, 6}));
     EXPECT_EQ(Numbers[0], 0);
-    std::vector<std::string> lines = {"typed by the user"};
-    for (std::int32_t r : expected)
-        lines.push_back(std::to_string(r));
-    EXPECT_EQ(Lines(*form->Memo1), lines);
+    EXPECT_EQ(Lines(*form->Memo1),
+              (std::vector<std::string>{"typed by the user", "2", "50", "78", "37", "30", "73", "2", "83", "48", "6"}));
 }
 
 TEST_F(RandomNumbersWindow, EveryClickSeedsAnew)
 {
+    const std::vector<std::string> fromOne = {"66", "66", "39", "59", "61", "58", "17", "56", "58", "47"};
+    const std::vector<std::string> fromTwo = {"48", "30", "20", "39", "20", "55", "15", "25", "68", "86"};
     Click();
     const std::vector<std::int32_t> first = NumbersDrawn();
     Click();  // the same reading again: the same batch
@@ -110,6 +108,8 @@ TEST_F(RandomNumbersWindow, EveryClickSeedsAnew)
     ASSERT_EQ(form->Memo1->Lines->Count(), 30);
     EXPECT_EQ(Batch(0), Batch(10));
     EXPECT_NE(Batch(10), Batch(20));
+    EXPECT_EQ(Batch(0), fromOne);
+    EXPECT_EQ(Batch(20), fromTwo);
 }
 
 TEST_F(RandomNumbersWindow, LinesAreWholeNumbersFromZeroTo99)

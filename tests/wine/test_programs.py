@@ -12,6 +12,7 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winebox  # noqa: E402
 from winebox import settled  # noqa: E402
+import letterfill_files  # noqa: E402 (tests/support, which winebox puts on the path)
 
 SESSION = None
 
@@ -343,13 +344,10 @@ def copied(line):
 
 SHORT_LINES = [f"line number {n} of the file" for n in range(1, 5001)]
 
-# Files whose lines must each stay a line of their own: (case, bytes, the lines as read).
-HOSTILE_LINES = [
-    ("a NUL inside a line", b"ab\0cd\r\nef\r\nlast\r\n", ["ab\0cd", "ef", "last"]),
-    ("a NUL line among LF lines", b"ab\0cd\nef\n\0\nlast\n", ["ab\0cd", "ef", "\0", "last"]),
-    ("NUL lines and other control characters", b"\0\n\x01\x1b[0m\tx\n\0\0\nend", ["\0", "\x01\x1b[0m\tx", "\0\0", "end"]),
-    ("a batch of 5 000 lines", "\r\n".join(SHORT_LINES).encode() + b"\r\n", SHORT_LINES),
-]
+# The files of every backend's table, and one the Windows list has a cost of its own for.
+FILES = letterfill_files.files("wine") + [
+    letterfill_files.Case("a batch of 5 000 lines", "\r\n".join(SHORT_LINES).encode() + b"\r\n", SHORT_LINES,
+                          None, None, None)]
 
 
 class LetterfillChecks(WindowChecks):
@@ -389,7 +387,7 @@ class LetterfillChecks(WindowChecks):
         self.assertEqual(self.app.control(0)["text"], "", "lines were appended")
 
     def test_missing_file_shows_file_not_found_and_runs_on(self):
-        self.assert_error_box("File not found.")
+        self.assert_error_box(letterfill_files.failure("missing", "wine").message)
         with open(self.file, "wb") as f:
             f.write("Буквы\r\n\r\nlast".encode("cp1251"))
         self.fill()
@@ -397,16 +395,17 @@ class LetterfillChecks(WindowChecks):
 
     def test_a_folder_in_its_place_is_access_denied(self):
         os.mkdir(self.file)
-        self.assert_error_box("File access denied.")
+        self.assert_error_box(letterfill_files.failure("folder", "wine").message)
 
     def test_file_held_open_by_another_program_is_io_error_32(self):
+        held = letterfill_files.failure("held", "wine")
         with open(self.file, "wb") as f:
-            f.write(b"one\r\ntwo\r\n")
+            f.write(held.data)
         holder = SESSION.start(["wine", SESSION.probe_exe, "hold", r"C:\f1.txt"], stdin=winebox.subprocess.PIPE,
                                stdout=winebox.subprocess.PIPE)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b'{"held":true}')
-            self.assert_error_box("I/O error 32.")
+            self.assert_error_box(held.message)
         finally:
             holder.stdin.close()
             holder.wait(timeout=30)
@@ -415,16 +414,27 @@ class LetterfillChecks(WindowChecks):
         self.assertEqual(self.app.read_list(), "one\ntwo\n")
 
     def test_each_line_of_the_file_is_a_line_of_the_list(self):
-        for case, data, lines in HOSTILE_LINES:
-            with self.subTest(case=case):
-                self.app.kill()
+        # One program for all the files, each click's lines below the last's.
+        text, copy = "", ""
+        for case in FILES:
+            with self.subTest(case=case.case):
                 with open(self.file, "wb") as f:
-                    f.write(data)
-                self.app = winebox.Program(SESSION, self.exe)
+                    f.write(case.data)
                 self.fill()
-                box = self.app.refresh()["controls"][0]["text"]
-                self.assertEqual(box, "".join(shown(line) + "\r\n" for line in lines))
-                self.assertEqual(self.app.read_list(), "".join(copied(line) + "\n" for line in lines))
+                if not case.lines:
+                    # A click that lists nothing shows nothing: the box of a next click, with the
+                    # file gone, shows that it is done (clicks are handled in turn).
+                    self.remove_file()
+                    self.fill()
+                    self.message_box()
+                    self.dismiss_box()
+                expected = text + "".join(shown(line) + "\r\n" for line in case.lines)
+                expected_copy = copy + "".join(copied(line) + "\n" for line in case.lines)
+                # What the list holds from here on, right or not, so that a wrong case fails alone.
+                text = settled(lambda: self.app.refresh()["controls"][0]["text"], expected)
+                copy = self.app.read_list()
+                self.assertEqual(text, expected)
+                self.assertEqual(copy, expected_copy)
 
 
 class LinesReadBack:

@@ -60,17 +60,23 @@ export function suite(browserName) {
         const page = await openProgram(env, 'letterfill');
         try {
           await openBox(page);
+          // Every press of the fill button from here on.
+          await page.$eval('#client button', (b) => {
+            window.__pressed = 0;
+            b.addEventListener('click', () => { window.__pressed += 1; }, true);
+          });
           await close(page);
           await page.waitForFunction(() => !document.getElementById('error').open);
           assert.equal(await focused(page), 'Заполнить', 'the focus back where it was');
           assert.equal(await listValue(page), '');
-          // The key that closed the box pressed nothing else: no second box.
-          await new Promise((r) => setTimeout(r, 200));
-          assert.equal(await isOpen(page), false);
           // Running on: the list takes typing, and the next click fails the same way.
           await (await list(page)).focus();
           await page.keyboard.type('дальше');
           assert.equal(await listValue(page), 'дальше');
+          // Keys come in order: once the typing is in, the key that closed the box
+          // has done all it did, and it pressed nothing else: no second box.
+          assert.equal(await page.evaluate(() => window.__pressed), 0, 'the closing key pressed the button');
+          assert.equal(await isOpen(page), false);
           await openBox(page, 'mouse');
           assert.equal(await page.$eval('#error-message', (e) => e.textContent.trim()), MESSAGE);
           await page.keyboard.press('Escape');

@@ -8,21 +8,20 @@ import os from 'node:os';
 import path from 'node:path';
 import { fill, launch, listValue, listed, openProgram, shown, useBrowser } from '../lib/harness.mjs';
 
-const bytes = (...parts) => Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p, 'utf8') : Buffer.from(p))));
+// The file rules every backend's suite shares (tests/data/letterfill_files.json):
+// each part of a file's bytes a string (its UTF-8) or a list of byte values.
+const TABLE = JSON.parse(fs.readFileSync(new URL('../../data/letterfill_files.json', import.meta.url), 'utf8'));
+const fileBytes = (parts) => Buffer.concat(parts.map((p) => (typeof p === 'string'
+  ? Buffer.from(p, 'utf8') : Buffer.from(p))));
 
-// The file's bytes and the lines a click lists.
-const FILES = [
-  ['UTF-8', bytes('Буквы\nletters\n'), ['Буквы', 'letters']],
-  ['Windows-1251', bytes([0xc1, 0xf3, 0xea, 0xe2, 0xfb, 0x0a, 0xe0, 0xe1, 0x0a]), ['Буквы', 'аб']],
-  ['a line of each', bytes('Ёж\n', [0xc5, 0xe6, 0x0a]), ['Ёж', 'Еж']],
-  ['CR LF, and a CR alone dropped', bytes('one\r\ntwo\rthree\r\n'), ['one', 'twothree']],
-  ['Ctrl+Z inside a line ends the text', bytes('one\ntw\x1ao\nthree\n'), ['one', 'tw']],
-  ['Ctrl+Z where a line begins', bytes('one\n\x1atwo\n'), ['one']],
-  ['NUL and other control characters kept', bytes('a\0b\n\tc\x01\n'), ['a\0b', '\tc\x01']],
-  ['empty lines, and none after the last line end', bytes('\n\nx\n'), ['', '', 'x']],
-  ['no line end at the end', bytes('x\ny'), ['x', 'y']],
-  ['an empty file', bytes(''), []],
-];
+/** A part of the table as the page has it: its departures applied. */
+const cases = (part) => TABLE[part].map((c) => {
+  const departure = c.departures?.web ?? {};
+  return { ...c, data: fileBytes(c.bytes ?? []), lines: departure.lines ?? c.lines,
+    message: departure.lines ? undefined : c.message, skip: departure.skip };
+});
+const FILES = cases('files');
+const FAILURES = cases('failures');
 
 const errorMessage = (page) => page.evaluate(() => {
   const box = document.getElementById('error');
@@ -86,7 +85,7 @@ export function suite(browserName) {
     it('with no file given, a click shows "File not found." and the program runs on', async () => {
       const page = await openProgram(env, 'letterfill');
       try {
-        assert.equal(await failingClick(page), 'File not found.');
+        assert.equal(await failingClick(page), FAILURES.find((c) => c.make === 'missing').message);
         assert.equal(await listValue(page), '');
         await give(page, write('after.txt', 'after\n'));
         await fill(page);
@@ -100,8 +99,8 @@ export function suite(browserName) {
       const page = await openProgram(env, 'letterfill');
       try {
         let expected = '';
-        for (const [name, data, lines] of FILES) {
-          await give(page, write(`${FILES.findIndex((f) => f[0] === name)}.txt`, data));
+        for (const [index, { case: name, data, lines }] of FILES.entries()) {
+          await give(page, write(`${index}.txt`, data));
           await fill(page);
           expected += listed(lines.map(shown));
           assert.equal(await listValue(page), expected, name);
@@ -111,6 +110,30 @@ export function suite(browserName) {
         await page.close();
       }
     });
+
+    // The table's other failures (no file given is the case above).
+    for (const c of FAILURES.filter((f) => f.make !== 'missing')) {
+      it(`${c.case}: ${c.message ? `"${c.message}"` : 'its lines listed'}`, { skip: c.skip ?? false }, async () => {
+        const page = await openProgram(env, 'letterfill');
+        let held;
+        try {
+          assert.equal(c.make, 'held', `no way to make "${c.make}" on a page`);
+          const file = write('held.txt', c.data);
+          held = fs.openSync(file, 'r');
+          await give(page, file);
+          if (c.message) {
+            assert.equal(await failingClick(page), c.message);
+            assert.equal(await listValue(page), '');
+          } else {
+            await fill(page);
+            assert.equal(await listValue(page), listed(c.lines.map(shown)));
+          }
+        } finally {
+          if (held !== undefined) fs.closeSync(held);
+          await page.close();
+        }
+      });
+    }
 
     it('reads the file anew from its start at each click', async () => {
       const page = await openProgram(env, 'letterfill');
@@ -174,20 +197,31 @@ export function suite(browserName) {
     it('while a click waits for its file no input reaches the window; the click lists all it read', async () => {
       const page = await openProgram(env, 'letterfill', { timeout: 60000 });
       try {
-        // 64 MiB of CR alone: one empty line, read for a second or more.
-        await give(page, write('slow.txt', Buffer.alloc(64 << 20, 13)));
+        // 4 MiB of CR alone: one empty line.
+        await give(page, write('slow.txt', Buffer.alloc(4 << 20, 13)));
         await page.evaluate(() => {
           window.__reached = [];  // the clicks done when each key reached the list
           document.querySelector('#client textarea').addEventListener('keydown',
             () => window.__reached.push(document.documentElement.dataset.clicks));
+          // The file's reads wait until the test lets them go on, as a slow disk
+          // would keep them, so that the keys come while the click waits.
+          const read = ReadableStreamDefaultReader.prototype.read;
+          window.__held = new Promise((resolve) => { window.__release = resolve; });
+          window.__reading = false;
+          ReadableStreamDefaultReader.prototype.read = async function held() {
+            window.__reading = true;
+            await window.__held;
+            return read.call(this);
+          };
         });
         await (await page.waitForSelector('#client button')).click();
-        assert.equal(await page.evaluate(() => document.documentElement.dataset.clicks), '0', 'the click still reads');
+        await page.waitForFunction(() => window.__reading);
+        assert.equal(await page.evaluate(() => document.documentElement.dataset.clicks), '0', 'the click waits');
         await page.$eval('#client textarea', (t) => t.focus());
         await page.keyboard.type('typed');
+        await page.evaluate(() => window.__release());
         await page.waitForFunction(() => document.documentElement.dataset.clicks === '1', { timeout: 60000 });
-        // Firefox hands the keys to the page meanwhile, which drops them;
-        // Chromium holds them until the click is done.
+        // The page drops them; a browser whose page is busy may hold them until the click is done.
         const reached = await page.evaluate(() => window.__reached);
         assert.ok(reached.every((clicks) => clicks === '1'), `keys reached the list mid-click: ${reached}`);
         assert.equal(await listValue(page), reached.length ? '\ntyped' : '\n');
