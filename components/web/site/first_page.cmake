@@ -59,8 +59,8 @@ function(fill_web_first_page template output programs)
     endforeach()
     string(APPEND FILL_WEB_PROGRAM_ITEMS
       "    <li class=\"program\">\n"
-      "      <h3><a href=\"${name}/\"><img src=\"${name}/icon-32.png\" width=\"64\" height=\"64\" alt=\"\">"
-      "<span class=\"caption\">${Name_ru}</span></a> <span class=\"english\" lang=\"en\">${Name}</span></h3>\n"
+      "      <h3><a href=\"${name}/\"><img src=\"${name}/icon-32.png\" width=\"64\" height=\"64\" alt=\"\">${Name_ru}</a>"
+      " <span class=\"english\" lang=\"en\">${Name}</span></h3>\n"
       "      <p>${Comment_ru}.</p>\n"
       "      <p class=\"english\" lang=\"en\">${Comment}.</p>\n"
       "    </li>\n")

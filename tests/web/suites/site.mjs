@@ -294,6 +294,20 @@ export function suite(browserName) {
       }
     });
 
+    it('a click on a program\'s icon opens the program, as one on its caption does', async () => {
+      const page = await firstPage();
+      try {
+        for (const program of PROGRAMS) {
+          await page.click(`li.program img[src="${program}/icon-32.png"]`);
+          await page.waitForFunction((p) => location.pathname === `/${p}/`, { polling: 20 }, program);
+          await waitState(page, 'running');
+          await page.goto(`${env.origin}/index.html`);
+        }
+      } finally {
+        await page.close();
+      }
+    });
+
     it('is in Russian on every page of the site', async () => {
       const page = await firstPage();
       try {
