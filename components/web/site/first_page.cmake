@@ -1,30 +1,28 @@
-# The site's first page: each program with its icon, its caption in Russian
-# and English and its line on what it does, as its desktop entry gives them;
+# The site's first page: each program with its icon, its caption, and its
+# English name and its line on what it does as its desktop entry gives them;
 # how to install a program as an app; and the version.
 
 set(FILL_WEB_DESKTOP_ENTRIES ${PROJECT_SOURCE_DIR}/packaging/linux CACHE INTERNAL "Where each program's name and line come from")
 
-# Sets out_<key> for each key of name's desktop entry: Name, Name_ru, Comment, Comment_ru.
+# Sets out_<key> for each key of name's desktop entry: Name, Comment, Comment_ru.
 function(fill_web_desktop_entry name)
   set(entry ${FILL_WEB_DESKTOP_ENTRIES}/${name}.desktop)
   file(STRINGS ${entry} lines ENCODING UTF-8)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${entry})
-  foreach(key Name Comment)
-    foreach(suffix "" "[ru]")
-      set(value "")
-      foreach(line IN LISTS lines)
-        string(FIND "${line}" "${key}${suffix}=" at)
-        if(at EQUAL 0)
-          string(LENGTH "${key}${suffix}=" skip)
-          string(SUBSTRING "${line}" ${skip} -1 value)
-        endif()
-      endforeach()
-      if(value STREQUAL "")
-        message(FATAL_ERROR "${entry}: no ${key}${suffix}")
+  foreach(key Name Comment Comment[ru])
+    set(value "")
+    foreach(line IN LISTS lines)
+      string(FIND "${line}" "${key}=" at)
+      if(at EQUAL 0)
+        string(LENGTH "${key}=" skip)
+        string(SUBSTRING "${line}" ${skip} -1 value)
       endif()
-      string(REPLACE "[ru]" "_ru" var "out_${key}${suffix}")
-      set(${var} "${value}" PARENT_SCOPE)
     endforeach()
+    if(value STREQUAL "")
+      message(FATAL_ERROR "${entry}: no ${key}")
+    endif()
+    string(REPLACE "[ru]" "_ru" var "out_${key}")
+    set(${var} "${value}" PARENT_SCOPE)
   endforeach()
 endfunction()
 
@@ -47,19 +45,17 @@ function(fill_web_first_page template output programs)
   while(programs)
     list(POP_FRONT programs name caption)
     fill_web_desktop_entry(${name})
-    if(NOT out_Name_ru STREQUAL caption)
-      message(FATAL_ERROR "${name}.desktop: Name[ru] is not the caption \"${caption}\"")
-    endif()
+    set(out_Caption "${caption}")
     if(DEFINED FILL_WEB_COMMENT_${name})
       set(out_Comment "${FILL_WEB_COMMENT_${name}}")
       set(out_Comment_ru "${FILL_WEB_COMMENT_RU_${name}}")
     endif()
-    foreach(v Name Name_ru Comment Comment_ru)
+    foreach(v Caption Name Comment Comment_ru)
       fill_web_html_escape(${v} "${out_${v}}")
     endforeach()
     string(APPEND FILL_WEB_PROGRAM_ITEMS
       "    <li class=\"program\">\n"
-      "      <h3><a href=\"${name}/\"><img src=\"${name}/icon-32.png\" width=\"64\" height=\"64\" alt=\"\">${Name_ru}</a>"
+      "      <h3><a href=\"${name}/\"><img src=\"${name}/icon-32.png\" width=\"64\" height=\"64\" alt=\"\">${Caption}</a>"
       " <span class=\"english\" lang=\"en\">${Name}</span></h3>\n"
       "      <p>${Comment_ru}.</p>\n"
       "      <p class=\"english\" lang=\"en\">${Comment}.</p>\n"
