@@ -1,12 +1,13 @@
 // A file dropped onto letterfill's page: where on the window it may fall, how
-// each click then reads it, and a drop beside the window, which the page
-// refuses rather than let the browser leave the program to show the file.
+// each click then reads it, one while a click reads, and a drop beside the
+// window, which the page refuses rather than let the browser leave the
+// program to show the file.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { dropFile, fill, giveFile, listValue, listed, openProgram, useBrowser } from '../lib/harness.mjs';
+import { control, dropFile, fill, giveFile, listValue, listed, openProgram, useBrowser } from '../lib/harness.mjs';
 
 /** The name of the file the page holds as its "C:\f1.txt", once it is name. */
 const holds = (page, name) => page.waitForFunction((n) => document.getElementById('file').files[0]?.name === n,
@@ -76,6 +77,24 @@ export function suite(browserName) {
         fs.rmSync(file);
         assert.equal(await failingClick(page), 'File not found.');
         assert.equal(await listValue(page), listed(['given', 'dropped', 'changed, and longer', 'second']));
+      } finally {
+        await page.close();
+      }
+    });
+
+    it('dropped while a click reads the file, is refused as all input then is: the click lists the file it had', async () => {
+      const page = await openProgram(env, 'letterfill', { timeout: 60000 });
+      try {
+        // 64 MiB of CR alone and one line: read for a second or more.
+        await giveFile(page, Buffer.concat([Buffer.alloc(64 << 20, 13), Buffer.from('end\n')]), 'slow.txt');
+        const address = page.url();
+        await (await control(page, 'Заполнить')).click();
+        await dropFile(page, browserName, write('mid-click.txt', 'mid-click\n'), '#client textarea');
+        assert.equal(await page.evaluate(() => document.documentElement.dataset.clicks), '0', 'the drop came while the click read');
+        await page.waitForFunction(() => document.documentElement.dataset.clicks === '1', { polling: 20, timeout: 60000 });
+        assert.equal(await listValue(page), listed(['end']));
+        assert.equal(await page.$eval('#file', (i) => i.files[0].name), 'slow.txt');
+        assert.equal(page.url(), address);
       } finally {
         await page.close();
       }
