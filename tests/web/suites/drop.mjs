@@ -88,12 +88,22 @@ export function suite(browserName) {
         // 64 MiB of CR alone and one line: read for a second or more.
         await giveFile(page, Buffer.concat([Buffer.alloc(64 << 20, 13), Buffer.from('end\n')]), 'slow.txt');
         const address = page.url();
+        // The clicks done when the drop reached the page, before any handler of the page's.
+        await page.evaluate(() => {
+          window.__dropAt = [];
+          window.addEventListener('drop', () => window.__dropAt.push(document.documentElement.dataset.clicks), true);
+        });
         await (await control(page, 'Заполнить')).click();
         await dropFile(page, browserName, write('mid-click.txt', 'mid-click\n'), '#client textarea');
-        assert.equal(await page.evaluate(() => document.documentElement.dataset.clicks), '0', 'the drop came while the click read');
-        await page.waitForFunction(() => document.documentElement.dataset.clicks === '1', { polling: 20, timeout: 60000 });
+        await page.waitForFunction(() => window.__dropAt.length === 1 && document.documentElement.dataset.clicks === '1',
+          { polling: 20, timeout: 60000 });
+        const [at] = await page.evaluate(() => window.__dropAt);
+        // Firefox hands the drop to the page between the file's pieces; Chromium
+        // may hold it, as it holds keys, until the click is done, and then it is
+        // a drop like any other.
+        if (browserName === 'firefox') assert.equal(at, '0', 'the drop came while the click read');
         assert.equal(await listValue(page), listed(['end']));
-        assert.equal(await page.$eval('#file', (i) => i.files[0].name), 'slow.txt');
+        assert.equal(await page.$eval('#file', (i) => i.files[0].name), at === '0' ? 'slow.txt' : 'mid-click.txt');
         assert.equal(page.url(), address);
       } finally {
         await page.close();
