@@ -246,3 +246,46 @@ export async function giveFile(page, bytes, name = 'f1.txt') {
   await (await page.waitForSelector('#file')).uploadFile(file);
   return file;
 }
+
+/**
+ * Drops the file at path onto the middle of the element selector names (the
+ * window by default) or at the point {x, y}, in the browser of that name. Chromium: the drag of a file from the desktop, over its
+ * DevTools protocol, a handle with it. Firefox, whose drivers drag no file in:
+ * the drag's events sent to that element with a DataTransfer holding the File
+ * a file input gives for the path, the same disk-backed File a drop hands the
+ * page.
+ */
+export async function dropFile(page, browserName, file, selector = '#window') {
+  const at = typeof selector === 'object' ? selector : await page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  if (browserName === 'chromium') {
+    const cdp = await page.createCDPSession();
+    try {
+      const data = { items: [], files: [file], dragOperationsMask: 1 };
+      for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, ...at, data });
+    } finally {
+      await cdp.detach();
+    }
+    return;
+  }
+  const source = await page.evaluateHandle(() => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.hidden = true;
+    document.body.append(input);
+    return input;
+  });
+  await source.uploadFile(file);
+  await source.evaluate((input, { x, y }) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(input.files[0]);
+    input.remove();
+    const target = document.elementFromPoint(x, y);
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, composed: true, clientX: x, clientY: y,
+        dataTransfer: transfer }));
+    }
+  }, at);
+}

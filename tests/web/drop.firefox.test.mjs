@@ -1,0 +1,3 @@
+import { suite } from './suites/drop.mjs';
+
+suite('firefox');

@@ -1,0 +1,3 @@
+import { suite } from './suites/site.mjs';
+
+suite('chromium');
