@@ -204,6 +204,57 @@
   });
   document.getElementById('restart').addEventListener('click', () => location.reload());
 
+  // ---- A program that cannot start ----
+
+  // What the user can do about it, in plain words: another browser, or a reload
+  // for a file that did not come (missing, not what it should be, or no connection).
+  const kFailures = {
+    browser: {
+      ru: 'Этот браузер не может запустить программу: в нём нет WebAssembly. Откройте страницу в другом браузере.',
+      en: 'This browser cannot run the program: it has no WebAssembly. Open the page in another browser.',
+    },
+    incomplete: {
+      ru: 'Сайт загружен не полностью: не удалось получить файл программы. Перезагрузите страницу.',
+      en: 'The site is incomplete: a file of the program could not be loaded. Reload the page.',
+    },
+  };
+  const offline = () => (navigator.onLine === false ? ' (offline)' : '');
+
+  function failed(kind, detail) {
+    if (root.dataset.state !== 'loading') return;  // the first cause is the one to tell
+    document.getElementById('window').hidden = true;
+    document.getElementById('failed-ru').textContent = kFailures[kind].ru;
+    document.getElementById('failed-en').textContent = kFailures[kind].en;
+    document.getElementById('failed-detail').textContent = detail;
+    const reload = document.getElementById('reload');
+    reload.hidden = kind !== 'incomplete';
+    document.getElementById('failed').hidden = false;
+    if (!reload.hidden) reload.focus();
+    root.dataset.state = 'failed';
+    root.dataset.failure = kind;
+  }
+  document.getElementById('reload').addEventListener('click', () => location.reload());
+
+  page.scriptFailed = (script) => failed('incomplete', `${script.getAttribute('src')}: not loaded${offline()}`);
+
+  // The wasm fetched and compiled here rather than by the runtime, so that
+  // each way it fails is told by name. A wrong type only costs the streaming
+  // compile: the bytes are compiled as they are.
+  function instantiateWasm(imports, receive) {
+    const file = `${program}.wasm`;
+    const compiled = fetch(file, { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) throw new Error(`HTTP ${response.status}`);
+      const type = (response.headers.get('content-type') || '').split(';')[0].trim();
+      return type === 'application/wasm' ? WebAssembly.instantiateStreaming(response, imports)
+        : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+    });
+    compiled.then(({ instance, module }) => receive(instance, module),
+      (e) => failed('incomplete', `${file}: ${e.message}${offline()}`));
+    return {};
+  }
+
+  if (typeof WebAssembly !== 'object') failed('browser', 'WebAssembly: none');
+
   // The program starts once the face is loaded, so that it measures the face
   // it draws with.
   // Its load starts here, beside the wasm's fetch and compile, not after them.
@@ -213,6 +264,8 @@
       Module.addRunDependency('font');
       face.finally(() => Module.removeRunDependency('font'));
     }],
+    instantiateWasm,
+    onAbort: (what) => failed(typeof WebAssembly === 'object' ? 'incomplete' : 'browser', String(what)),
     printErr: (text) => console.error(text),
   };
 })();
