@@ -30,9 +30,13 @@ std::string Px(int value)
 template <class Interface>
 class WebControl : public Interface, public HasElement {
 public:
-    WebControl(val parent, const char* tag) : element_(CreateElement(tag))
+    // The page may already show the element the build made for this control.
+    WebControl(val parent, const char* tag) : element_(Page().call<val>("take", std::string(tag)))
     {
-        parent.call<void>("appendChild", element_);
+        if (element_.isNull()) {
+            element_ = CreateElement(tag);
+            parent.call<void>("appendChild", element_);
+        }
     }
     ~WebControl() override { element_.call<void>("remove"); }
 

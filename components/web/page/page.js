@@ -12,8 +12,37 @@
   const handOvers = new Set();  // lists whose lines go over once it is done
   const utf16 = new TextDecoder('utf-16le');
 
+  // The window as the build made it from the program (premade.mjs), on screen
+  // before the program has started, which takes its elements over in the
+  // order it makes them.
+  const windowElement = document.getElementById('window');
+  const premade = [...document.querySelectorAll('#client > [data-made]')]
+    .sort((a, b) => Number(a.dataset.made) - Number(b.dataset.made));
+  let pendingClick = null;  // a click on the button before the program could take it
+  const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
+  const markShown = () => {
+    if (!performance.getEntriesByName('fill-window-shown').length) performance.mark('fill-window-shown');
+  };
+  if (!windowElement.hidden) {
+    document.querySelector('#client > *')?.focus();
+    face.finally(() => requestAnimationFrame(markShown));
+  }
+
   const page = {
     program,
+
+    // The element made for the program's next control, if it is one of the tag it asks for.
+    take(tag) {
+      const element = premade.shift();
+      if (element && element.localName === tag) {
+        delete element.dataset.made;
+        return element;
+      }
+      // Another window than the build's: the program makes its own.
+      element?.remove();
+      for (const rest of premade.splice(0)) rest.remove();
+      return null;
+    },
 
     // The face's ascent plus descent at `px`, measured large and scaled: each
     // browser rounds the two to whole pixels its own way (Chromium 10 + 3 at
@@ -42,10 +71,13 @@
     },
 
     showWindow(first) {
-      document.getElementById('window').hidden = false;
-      if (first) first.focus();
+      for (const rest of premade.splice(0)) rest.remove();
+      windowElement.hidden = false;
+      windowElement.removeAttribute('aria-busy');
+      if (first && document.activeElement !== first && !windowElement.contains(document.activeElement)) first.focus();
       root.dataset.state = 'running';
-      performance.mark('fill-window-shown');
+      markShown();
+      if (pendingClick) queueMicrotask(() => pendingClick.click());
     },
 
     ended() {
@@ -182,10 +214,24 @@
 
   // While a click waits for its file the window takes no input, as a
   // window whose handler runs takes none: it is dropped rather than queued.
-  const windowElement = document.getElementById('window');
   for (const type of ['keydown', 'keypress', 'beforeinput', 'paste', 'cut', 'drop', 'mousedown', 'click', 'dblclick']) {
     windowElement.addEventListener(type, (event) => {
       if (!clicking) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
+  }
+  // Before the program has started the focus moves, but no text changes
+  // (the program would not know of it) and the button's first click waits
+  // for the program.
+  for (const type of ['beforeinput', 'paste', 'cut', 'drop', 'click']) {
+    windowElement.addEventListener(type, (event) => {
+      if (root.dataset.state !== 'loading') return;
+      if (type === 'click') {
+        const button = event.target.closest?.('#client > button');
+        if (!button) return;
+        pendingClick ??= button;
+      }
       event.preventDefault();
       event.stopImmediatePropagation();
     }, true);
@@ -200,7 +246,7 @@
   });
 
   document.getElementById('close').addEventListener('click', () => {
-    setTimeout(() => Module.fillClose());
+    if (root.dataset.state === 'running') setTimeout(() => Module.fillClose());
   });
   document.getElementById('restart').addEventListener('click', () => location.reload());
 
@@ -256,9 +302,8 @@
   if (typeof WebAssembly !== 'object') failed('browser', 'WebAssembly: none');
 
   // The program starts once the face is loaded, so that it measures the face
-  // it draws with.
-  // Its load starts here, beside the wasm's fetch and compile, not after them.
-  const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
+  // it draws with. Its load starts at the top, beside the wasm's fetch and
+  // compile, not after them.
   window.Module = {
     preRun: [() => {
       Module.addRunDependency('font');
