@@ -23,10 +23,6 @@
   const markShown = () => {
     if (!performance.getEntriesByName('fill-window-shown').length) performance.mark('fill-window-shown');
   };
-  if (!windowElement.hidden) {
-    document.querySelector('#client > *')?.focus();
-    face.finally(() => requestAnimationFrame(markShown));
-  }
 
   const page = {
     program,

@@ -2,11 +2,13 @@
 // records what it is told, and writes the program's page with the window the
 // program made, so that the browser paints it at once; the program takes the
 // elements over when it has started (page.js, take).
-//   node premade.mjs PAGE.in PROGRAM.js PROGRAM.wasm FACE.ttf OUT.html
+// The page's style goes into it too: a stylesheet of its own would hold the
+// first paint back by a request (in Firefox some 20 ms on 127.0.0.1).
+//   node premade.mjs PAGE.in PROGRAM.js PROGRAM.wasm FACE.ttf STYLE.css OUT.html
 import fs from 'node:fs';
 import vm from 'node:vm';
 
-const [template, script, wasm, face, out] = process.argv.slice(2);
+const [template, script, wasm, face, css, out] = process.argv.slice(2);
 
 // The face's ascent plus descent as a fraction of its size, from its hhea and
 // head tables, as the browsers' font boxes give it.
@@ -122,6 +124,7 @@ const deadline = Date.now() + 30000;
     if (!page.includes(from)) { console.error(`${template}: no ${from}`); process.exit(1); }
     page = page.replace(from, to);
   };
+  replace('<link rel="stylesheet" href="page.css">', `<style>\n${fs.readFileSync(css, 'utf8')}</style>`);
   page = page.replace(/<title>[^<]*<\/title>/, `<title>${escapeText(title)}</title>`);
   replace('<div id="window" role="region" aria-labelledby="caption" aria-busy="true" hidden>',
     `<div id="window" role="region" aria-labelledby="caption" aria-busy="true" style="${escapeAttribute(style(win))}">`);
