@@ -18,6 +18,7 @@
   const windowElement = document.getElementById('window');
   const premade = [...document.querySelectorAll('#client > [data-made]')]
     .sort((a, b) => Number(a.dataset.made) - Number(b.dataset.made));
+  let keepStartFocus = false;
   let pendingClick = null;  // a click on the button before the program could take it
   const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
   const markShown = () => {
@@ -70,7 +71,11 @@
       for (const rest of premade.splice(0)) rest.remove();
       windowElement.hidden = false;
       windowElement.removeAttribute('aria-busy');
-      if (first && document.activeElement !== first && !windowElement.contains(document.activeElement)) first.focus();
+      // Where the user put the focus before the start, it stays: the start's
+      // focus of the first control (focus below) passes it by.
+      const kept = windowElement.contains(document.activeElement) && document.activeElement !== first;
+      keepStartFocus = kept;
+      if (first && !kept) first.focus();
       root.dataset.state = 'running';
       markShown();
       if (pendingClick) queueMicrotask(() => pendingClick.click());
@@ -81,6 +86,14 @@
       document.getElementById('ended').hidden = false;
       document.getElementById('restart').focus();
       root.dataset.state = 'ended';
+    },
+
+    focus(element) {
+      if (keepStartFocus) {
+        keepStartFocus = false;
+        return;
+      }
+      element.focus();
     },
 
     // ---- The list ----

@@ -47,6 +47,13 @@ class Element {
     this.children.push(child);
     return child;
   }
+  insertBefore(child, before) {
+    if (!before) return this.appendChild(child);
+    child.remove();
+    child.parent = this;
+    this.children.splice(this.children.indexOf(before), 0, child);
+    return child;
+  }
   remove() {
     if (this.parent) this.parent.children.splice(this.parent.children.indexOf(this), 1);
     this.parent = null;
@@ -93,6 +100,7 @@ const fillPage = {
   queueHandOver() {},
   listClear() {},
   showWindow() { shown = true; },
+  focus() {},
 };
 const bytes = fs.readFileSync(wasm);
 const Module = {

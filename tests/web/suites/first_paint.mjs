@@ -90,10 +90,12 @@ export function suite(browserName) {
       });
     }
 
-    it('runs a click made before the start once, when the program is ready, and drops typing then', async () => {
+    it('runs a click made before the start once, when the program is ready, drops typing then, and keeps the focus where Tab put it', async () => {
       const page = await early('randomfill');
       try {
         await page.keyboard.type('early');
+        await page.keyboard.press('Tab');
+        assert.equal(await focused(page), 'Заполнить');
         const button = await control(page, 'Заполнить');
         await button.click();
         await button.click();
@@ -105,6 +107,7 @@ export function suite(browserName) {
         assert.ok(lines.length > 0, 'the click filled the list');
         assert.ok(!lines.some((l) => l.includes('early')));
         assert.equal(await clicks(page), 1, 'once');
+        assert.equal(await focused(page), 'Заполнить');
       } finally {
         release();
         await page.close();
