@@ -145,7 +145,7 @@ public:
     }
 
     // The page's field: a sunken edge of 2 px above and below its text, and
-    // 2 px of padding, at 96 ppi (page.css).
+    // 2 px of padding, at 96 ppi (the page's style, page.css).
     int fieldFrameHeight(int pixelsPerInch) const override
     {
         return static_cast<int>(std::lround(8 * pixelsPerInch / 96.0));

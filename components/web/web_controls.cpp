@@ -30,9 +30,13 @@ std::string Px(int value)
 template <class Interface>
 class WebControl : public Interface, public HasElement {
 public:
-    WebControl(val parent, const char* tag) : element_(CreateElement(tag))
+    // The page may already show the element the build made for this control.
+    WebControl(val parent, const char* tag) : element_(Page().call<val>("take", std::string(tag)))
     {
-        parent.call<void>("appendChild", element_);
+        if (element_.isNull()) {
+            element_ = CreateElement(tag);
+            parent.call<void>("appendChild", element_);
+        }
     }
     ~WebControl() override { element_.call<void>("remove"); }
 
@@ -45,7 +49,7 @@ public:
         SetStyle(element_, "height", Px(b.height));
     }
     native::Bounds bounds() const override { return bounds_; }
-    void setFocus() override { element_.call<void>("focus"); }
+    void setFocus() override { Page().call<void>("focus", element_); }
     void setAccessibleName(std::string_view utf8) override { SetAttribute(element_, "aria-label", utf8); }
     val element() const override { return element_; }
 
@@ -325,11 +329,16 @@ void WebWindow::setOuterBounds(const native::Bounds& b)
     SetStyle(window_, "height", Px(b.height));
 }
 
-// The tab order is the order of the elements in the client area.
+// The tab order is the order of the elements in the client area. One
+// already in its place stays: moving it would take the focus from it.
 void WebWindow::setTabOrder(const std::vector<native::Widget*>& chain)
 {
-    for (native::Widget* widget : chain)
-        client_.call<void>("appendChild", dynamic_cast<HasElement&>(*widget).element());
+    const val children = client_["children"];
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const val element = dynamic_cast<HasElement&>(*chain[i]).element();
+        if (!children[i].strictlyEquals(element))
+            client_.call<void>("insertBefore", element, children[i]);
+    }
     first_ = chain.empty() ? val::null() : dynamic_cast<HasElement&>(*chain.front()).element();
 }
 

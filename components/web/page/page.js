@@ -12,8 +12,34 @@
   const handOvers = new Set();  // lists whose lines go over once it is done
   const utf16 = new TextDecoder('utf-16le');
 
+  // The window as the build made it from the program (premade.mjs), on screen
+  // before the program has started, which takes its elements over in the
+  // order it makes them.
+  const windowElement = document.getElementById('window');
+  const premade = [...document.querySelectorAll('#client > [data-made]')]
+    .sort((a, b) => Number(a.dataset.made) - Number(b.dataset.made));
+  let keepStartFocus = false;
+  let pendingClick = null;  // a click on the button before the program could take it
+  const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
+  const markShown = () => {
+    if (!performance.getEntriesByName('fill-window-shown').length) performance.mark('fill-window-shown');
+  };
+
   const page = {
     program,
+
+    // The element made for the program's next control, if it is one of the tag it asks for.
+    take(tag) {
+      const element = premade.shift();
+      if (element && element.localName === tag) {
+        delete element.dataset.made;
+        return element;
+      }
+      // Another window than the build's: the program makes its own.
+      element?.remove();
+      for (const rest of premade.splice(0)) rest.remove();
+      return null;
+    },
 
     // The face's ascent plus descent at `px`, measured large and scaled: each
     // browser rounds the two to whole pixels its own way (Chromium 10 + 3 at
@@ -42,10 +68,17 @@
     },
 
     showWindow(first) {
-      document.getElementById('window').hidden = false;
-      if (first) first.focus();
+      for (const rest of premade.splice(0)) rest.remove();
+      windowElement.hidden = false;
+      windowElement.removeAttribute('aria-busy');
+      // Where the user put the focus before the start, it stays: the start's
+      // focus of the first control (focus below) passes it by.
+      const kept = windowElement.contains(document.activeElement) && document.activeElement !== first;
+      keepStartFocus = kept;
+      if (first && !kept) first.focus();
       root.dataset.state = 'running';
-      performance.mark('fill-window-shown');
+      markShown();
+      if (pendingClick) queueMicrotask(() => pendingClick.click());
     },
 
     ended() {
@@ -53,6 +86,14 @@
       document.getElementById('ended').hidden = false;
       document.getElementById('restart').focus();
       root.dataset.state = 'ended';
+    },
+
+    focus(element) {
+      if (keepStartFocus) {
+        keepStartFocus = false;
+        return;
+      }
+      element.focus();
     },
 
     // ---- The list ----
@@ -182,10 +223,24 @@
 
   // While a click waits for its file the window takes no input, as a
   // window whose handler runs takes none: it is dropped rather than queued.
-  const windowElement = document.getElementById('window');
   for (const type of ['keydown', 'keypress', 'beforeinput', 'paste', 'cut', 'drop', 'mousedown', 'click', 'dblclick']) {
     windowElement.addEventListener(type, (event) => {
       if (!clicking) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
+  }
+  // Before the program has started the focus moves, but no text changes
+  // (the program would not know of it) and the button's first click waits
+  // for the program.
+  for (const type of ['beforeinput', 'paste', 'cut', 'drop', 'click']) {
+    windowElement.addEventListener(type, (event) => {
+      if (root.dataset.state !== 'loading') return;
+      if (type === 'click') {
+        const button = event.target.closest?.('#client > button');
+        if (!button) return;
+        pendingClick ??= button;
+      }
       event.preventDefault();
       event.stopImmediatePropagation();
     }, true);
@@ -200,19 +255,71 @@
   });
 
   document.getElementById('close').addEventListener('click', () => {
-    setTimeout(() => Module.fillClose());
+    if (root.dataset.state === 'running') setTimeout(() => Module.fillClose());
   });
   document.getElementById('restart').addEventListener('click', () => location.reload());
 
+  // ---- A program that cannot start ----
+
+  // What the user can do about it, in plain words: another browser, or a reload
+  // for a file that did not come (missing, not what it should be, or no connection).
+  const kFailures = {
+    browser: {
+      ru: 'Этот браузер не может запустить программу: в нём нет WebAssembly. Откройте страницу в другом браузере.',
+      en: 'This browser cannot run the program: it has no WebAssembly. Open the page in another browser.',
+    },
+    incomplete: {
+      ru: 'Сайт загружен не полностью: не удалось получить файл программы. Перезагрузите страницу.',
+      en: 'The site is incomplete: a file of the program could not be loaded. Reload the page.',
+    },
+  };
+  const offline = () => (navigator.onLine === false ? ' (offline)' : '');
+
+  function failed(kind, detail) {
+    if (root.dataset.state !== 'loading') return;  // the first cause is the one to tell
+    document.getElementById('window').hidden = true;
+    document.getElementById('failed-ru').textContent = kFailures[kind].ru;
+    document.getElementById('failed-en').textContent = kFailures[kind].en;
+    document.getElementById('failed-detail').textContent = detail;
+    const reload = document.getElementById('reload');
+    reload.hidden = kind !== 'incomplete';
+    document.getElementById('failed').hidden = false;
+    if (!reload.hidden) reload.focus();
+    root.dataset.state = 'failed';
+    root.dataset.failure = kind;
+  }
+  document.getElementById('reload').addEventListener('click', () => location.reload());
+
+  page.scriptFailed = (script) => failed('incomplete', `${script.getAttribute('src')}: not loaded${offline()}`);
+
+  // The wasm fetched and compiled here rather than by the runtime, so that
+  // each way it fails is told by name. A wrong type only costs the streaming
+  // compile: the bytes are compiled as they are.
+  function instantiateWasm(imports, receive) {
+    const file = `${program}.wasm`;
+    const compiled = fetch(file, { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) throw new Error(`HTTP ${response.status}`);
+      const type = (response.headers.get('content-type') || '').split(';')[0].trim();
+      return type === 'application/wasm' ? WebAssembly.instantiateStreaming(response, imports)
+        : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+    });
+    compiled.then(({ instance, module }) => receive(instance, module),
+      (e) => failed('incomplete', `${file}: ${e.message}${offline()}`));
+    return {};
+  }
+
+  if (typeof WebAssembly !== 'object') failed('browser', 'WebAssembly: none');
+
   // The program starts once the face is loaded, so that it measures the face
-  // it draws with.
-  // Its load starts here, beside the wasm's fetch and compile, not after them.
-  const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
+  // it draws with. Its load starts at the top, beside the wasm's fetch and
+  // compile, not after them.
   window.Module = {
     preRun: [() => {
       Module.addRunDependency('font');
       face.finally(() => Module.removeRunDependency('font'));
     }],
+    instantiateWasm,
+    onAbort: (what) => failed(typeof WebAssembly === 'object' ? 'incomplete' : 'browser', String(what)),
     printErr: (text) => console.error(text),
   };
 })();

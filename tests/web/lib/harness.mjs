@@ -34,9 +34,13 @@ const TYPES = {
   '.ttf': 'font/ttf', '.otf': 'font/otf', '.txt': 'text/plain; charset=utf-8', '.zip': 'application/zip',
 };
 
-/** Serves folder on 127.0.0.1 at a port the system picks; resolves to {origin, close}. */
-export function serve(folder) {
+/**
+ * Serves folder on 127.0.0.1 at a port the system picks; resolves to {origin, close}.
+ * answer(req, res), if given, may answer a request itself (returning true) in place of the folder.
+ */
+export function serve(folder, answer = () => false) {
   const server = http.createServer((req, res) => {
+    if (answer(req, res)) return;
     let file = path.join(folder, decodeURIComponent(new URL(req.url, 'http://x').pathname));
     if (!file.startsWith(folder)) { res.writeHead(403).end(); return; }
     fs.stat(file, (err, st) => {
@@ -56,7 +60,7 @@ export function serve(folder) {
 }
 
 /** The site's folder: FILL_WEB_SITE, as scripts/build-web.sh printed it. */
-function siteFolder() {
+export function siteFolder() {
   const folder = process.env.FILL_WEB_SITE;
   if (!folder) throw new Error('FILL_WEB_SITE must name the built site (the last line of scripts/build-web.sh)');
   return path.resolve(folder);
@@ -75,7 +79,8 @@ export async function launch(name, extra = {}) {
   const options = name === 'chromium'
     ? { ...common, browser: 'chrome', executablePath: '/usr/bin/chromium',
         args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), ...(extra.args ?? [])] }
-    : { ...common, browser: 'firefox', executablePath: '/usr/bin/firefox-esr', args: extra.args ?? [] };
+    : { ...common, browser: 'firefox', executablePath: '/usr/bin/firefox-esr', args: extra.args ?? [],
+        extraPrefsFirefox: extra.prefs ?? {} };
   let browser;
   try {
     browser = await puppeteer.launch(options);

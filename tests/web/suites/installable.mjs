@@ -123,10 +123,10 @@ export function suite(browserName) {
         await page.goto(`${own.origin}/symbolfill/index.html`);
         await waitState(page, 'running');
         await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { polling: 50 });
-        const first = await cached(page, 'symbolfill', 'page.css');
+        const first = await cached(page, 'symbolfill', 'page.js');
         assert.equal(first.caches.length, 1);
         // The next build: one file changed, and the worker written again as the build writes it.
-        fs.appendFileSync(path.join(copy, 'symbolfill', 'page.css'), '/* the next build */\n');
+        fs.appendFileSync(path.join(copy, 'symbolfill', 'page.js'), '/* the next build */\n');
         execFileSync('cmake', [`-DFOLDER=${path.join(copy, 'symbolfill')}`, '-DPROGRAM=symbolfill',
           `-DTEMPLATE=${path.join(sources, 'sw.js.in')}`, '-P', path.join(sources, 'service_worker.cmake')]);
         await page.reload();
@@ -137,7 +137,7 @@ export function suite(browserName) {
         }), { polling: 100 }, first.caches[0]);
         await page.reload();
         await waitState(page, 'running');
-        const next = await cached(page, 'symbolfill', 'page.css');
+        const next = await cached(page, 'symbolfill', 'page.js');
         assert.notEqual(next.caches[0], first.caches[0]);
         assert.ok(!first.text.includes('the next build'));
         assert.ok(next.text.endsWith('/* the next build */\n'));

@@ -1,0 +1,3 @@
+import { suite } from './suites/first_paint.mjs';
+
+suite('firefox');

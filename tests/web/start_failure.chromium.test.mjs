@@ -1,0 +1,3 @@
+import { suite } from './suites/start_failure.mjs';
+
+suite('chromium');
