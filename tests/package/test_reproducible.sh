@@ -2,7 +2,8 @@
 # Two builds of the same sources give the same packages, byte for byte: one from
 # this tree, one from a copy of it elsewhere, in other time zones, under other
 # umasks and at other times. What differs is shown (diffoscope where installed).
-# No package holds the path of a source or build folder.
+# Each package's record of what built it (its .buildinfo) is the same too, but
+# for its Build-Date. No package or record holds the path of a source or build folder.
 #   test_reproducible.sh deb [ARCH]     the .deb of scripts/build-deb.sh [--arch ARCH]
 #   test_reproducible.sh windows ARCH   the plain cross-build's .exe, zip and installer
 #   test_reproducible.sh web            the site's zip of scripts/build-web.sh
@@ -32,14 +33,15 @@ build() {
   local src=$1 b=$2
   if [ "$kind" = deb ]; then
     "$src/scripts/build-deb.sh" ${arch:+--arch "$arch"} "$b" >/dev/null
-    (cd "$b" && ls *.deb)
+    (cd "$b" && ls *.deb *.buildinfo)
   elif [ "$kind" = web ]; then
     "$src/scripts/build-web.sh" "$b" >/dev/null
-    (cd "$b" && ls *-web.zip)
+    (cd "$b" && ls *-web.zip *-web.zip.buildinfo)
   else
     (cmake -S "$src" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-mingw-$arch.cmake" &&
      cmake --build "$b" && cmake --build "$b" --target package) >/dev/null
-    (cd "$b" && ls symbolfill/symbolfill.exe letterfill/letterfill.exe randomfill/randomfill.exe *.zip *-setup.exe)
+    (cd "$b" && ls symbolfill/symbolfill.exe letterfill/letterfill.exe randomfill/randomfill.exe *.zip *-setup.exe \
+                   *.zip.buildinfo *-setup.exe.buildinfo)
   fi
 }
 
@@ -56,15 +58,29 @@ fi
 first="$work/first"
 second="$elsewhere/source/build-other"
 files=$( (umask 022; TZ=UTC build "$root" "$first") 2>"$work/first.log" ) || { tail -n 30 "$work/first.log"; exit 1; }
-(umask 077; export XDG_CACHE_HOME=$second_cache; TZ=Pacific/Kiritimati build "$elsewhere/source" "$second") >/dev/null 2>"$work/second.log" || { tail -n 30 "$work/second.log"; exit 1; }
+# The copy is no git checkout: its records name the first's commit, as a release's sources would.
+(umask 077; export XDG_CACHE_HOME=$second_cache FILL_COMMIT; FILL_COMMIT=$(scripts/build-record.sh --commit)
+ TZ=Pacific/Kiritimati build "$elsewhere/source" "$second") >/dev/null 2>"$work/second.log" || { tail -n 30 "$work/second.log"; exit 1; }
 
 status=0
+# same FILE: the two builds' FILE are the same (a record's Build-Date aside)
+same() {
+  case $1 in
+    *.buildinfo) cmp -s <(grep -v '^Build-Date:' "$first/$1") <(grep -v '^Build-Date:' "$second/$1") ;;
+    *) cmp -s "$first/$1" "$second/$1" ;;
+  esac
+}
 for f in $files; do
-  if cmp -s "$first/$f" "$second/$f"; then
-    echo "same bytes: $f $(sha256sum <"$first/$f" | cut -d' ' -f1)"
+  if same "$f"; then
+    case $f in
+      *.buildinfo) echo "same record: $f" ;;
+      *) echo "same bytes: $f $(sha256sum <"$first/$f" | cut -d' ' -f1)" ;;
+    esac
   else
     echo "DIFFERENT: $f"; status=1
-    if command -v diffoscope >/dev/null; then
+    if [[ $f == *.buildinfo ]]; then
+      diff "$first/$f" "$second/$f" | head -n 60 || true
+    elif command -v diffoscope >/dev/null; then
       diffoscope --no-progress --max-report-size 200000 "$first/$f" "$second/$f" | head -n 150 || true
     else
       cmp -l "$first/$f" "$second/$f" | head -n 20 || true
