@@ -8,6 +8,8 @@
 # stages with their times and results, one line per suite that skipped (and
 # why), and a last line "N passed, N failed, N not run". With CI=true, where
 # this script has installed everything, a skipped suite fails the run.
+#   FILL_TEST_STAGES=STAGE[,STAGE]  only those stages run; the others are left
+#                                 out, and a stage that needs one takes what it left
 #   FILL_TEST_FAIL=STAGE[,STAGE]  those stages fail on purpose, without running
 #   FILL_TEST_DRY_RUN=1           no stage runs its commands (the control flow alone)
 set -euo pipefail
@@ -154,9 +156,13 @@ stage() {
   local name=$1 need start rc=0
   shift
   names+=("$name")
+  if [ -n "${FILL_TEST_STAGES:-}" ] && [[ ",$FILL_TEST_STAGES," != *",$name,"* ]]; then
+    result[$name]="left out"; seconds[$name]=0
+    return
+  fi
   for need in packages "$@"; do
     [ "$name" = packages ] && break
-    if [ "${result[$need]}" != passed ]; then
+    if [ "${result[$need]}" != passed ] && [ "${result[$need]}" != "left out" ]; then
       result[$name]="not run ($need did not pass)"; seconds[$name]=0
       echo "=== $name: not run, as $need did not pass"
       return
@@ -205,17 +211,18 @@ stage wine-installer build windows-packages
 stage windows-reproducible
 
 echo
-printf '%-22s %6s  %s\n' stage seconds result
+printf '%-22s %7s  %s\n' stage seconds result
 passed=0 failed=0 not_run=0
 for name in "${names[@]}"; do
-  printf '%-22s %6s  %s\n' "$name" "${seconds[$name]}" "${result[$name]}"
+  [ "${result[$name]}" != "left out" ] || continue
+  printf '%-22s %7s  %s\n' "$name" "${seconds[$name]}" "${result[$name]}"
   case ${result[$name]} in
     passed) passed=$((passed + 1)) ;;
     FAILED) failed=$((failed + 1)) ;;
     *) not_run=$((not_run + 1)) ;;
   esac
 done
-printf '%-22s %6s\n' total "$SECONDS"
+printf '%-22s %7s\n' total "$SECONDS"
 skipped=$(wc -l <"$skips")
 ok=1
 [ "$failed" = 0 ] && [ "$not_run" = 0 ] || ok=0
