@@ -88,6 +88,43 @@ for f in $files; do
   fi
 done
 
+# Each record tells the truth about its build: the checksums of its package, the
+# versions installed here of the packages it names (the root's, PACKAGE:ARCH,
+# are the root's own), the build's SOURCE_DATE_EPOCH, and among its packages the
+# toolchain of its kind.
+case $kind$arch in
+  deb) toolchain="qt6-base-dev g++" ;;
+  debarm64) toolchain="g++-aarch64-linux-gnu qt6-base-dev:arm64 libc6-dev:arm64 qemu-user-static" ;;
+  web) toolchain="emscripten nodejs python3-fonttools" ;;
+  windows*) toolchain="g++-mingw-w64-${arch//_/-} mingw-w64-${arch//_/-}-dev nsis" ;;
+esac
+native=$(dpkg --print-architecture)
+installed=$(dpkg-query -W -f '${binary:Package} ${Version}\n' | sed "s/:$native / /")
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -lpackaging/linux/changelog -STimestamp)}
+records=0
+for f in $files; do
+  [[ $f == *.buildinfo ]] || continue
+  records=$((records + 1))
+  record=$first/$f
+  sums=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$record")
+  [ -n "$sums" ] || { echo "$f: names no package"; status=1; }
+  while read -r sum size name; do
+    if [ "$(sha256sum <"$first/$name" | cut -d' ' -f1) $(stat -c %s "$first/$name")" != "$sum $size" ]; then
+      echo "$f: the checksum of $name is not the package's"; status=1
+    fi
+  done <<<"$sums"
+  named=$(sed -n 's/^ \([^ ]*\) (= \(.*\)),\{0,1\}$/\1 \2/p' "$record")
+  wrong=$(grep -v '^[^ ]*:[^ ]* ' <<<"$named" | grep -vxF -f <(echo "$installed") || true)
+  if [ -n "$wrong" ]; then
+    echo "$f: not the versions installed here:"; head -n 10 <<<"$wrong"; status=1
+  fi
+  for p in $toolchain; do
+    grep -q "^$p " <<<"$named" || { echo "$f: does not name $p"; status=1; }
+  done
+  grep -qx " SOURCE_DATE_EPOCH=\"$epoch\"" "$record" || { echo "$f: not the build's SOURCE_DATE_EPOCH $epoch"; status=1; }
+done
+[ "$records" -gt 0 ] || { echo "no record of what built the packages"; status=1; }
+
 # No folder's path inside: the package's files unpacked, and the files themselves.
 unpacked="$work/unpacked"
 mkdir -p "$unpacked"
