@@ -60,5 +60,7 @@ cmake --build "$dir" --target package >&2
 deb=$(ls "$dir"/*.deb)
 # Without the flags: they are dpkg-buildflags' for the hardening asked for above,
 # which the record's dpkg-dev gives; written out, they would name this folder.
-(unset $(dpkg-buildflags --list); scripts/build-record.sh "${deb%.deb}.buildinfo" "$build_depends" "$deb")
+(mapfile -t flags < <(dpkg-buildflags --list)
+ unset "${flags[@]}"
+ scripts/build-record.sh "${deb%.deb}.buildinfo" "$build_depends" "$deb")
 echo "$deb"
