@@ -2,7 +2,8 @@
 # The arm64 root's programs run whatever the host has done with binfmt_misc,
 # and the host keeps its mounts and handlers as they were. The host's states:
 #   unmounted       binfmt_misc not mounted (nothing starts its service);
-#   mounted         mounted, as systemd mounts it at boot, with no arm64 handler;
+#   mounted         mounted, as systemd mounts it at boot, with no arm64 handler
+#                   (and two builds at once, the handler there for the one that ends last);
 #   mounted-qemu    mounted, and binfmt-support's qemu-aarch64 registered in it.
 # Each state is made in a mount namespace of its own that stands for the host.
 # The kernel keeps one set of handlers for all mounts, so the handler this test
@@ -35,7 +36,7 @@ if [ "${1:-}" = --as-host ]; then
   # This namespace's binfmt_misc as the state has it.
   while awk -v m="$misc" '$5 == m { found = 1 } END { exit !found }' /proc/self/mountinfo; do umount "$misc"; done
   [ "$state" = unmounted ] || mount -t binfmt_misc binfmt_misc "$misc"
-  added=0
+  added=0 status=0
   if [ "$state" = mounted-qemu ] && [ ! -e "$misc/qemu-aarch64" ]; then
     update-binfmts --enable qemu-aarch64
     added=1
@@ -46,13 +47,32 @@ if [ "${1:-}" = --as-host ]; then
   fi
   mounts_before=$(mounts)
   handlers_before=$(handlers)
+  if [ "$state" = mounted ]; then
+    # A second build at the same time, that ends after this one: the handler
+    # is still there for it when the first leaves.
+    meet=$(mktemp -d)
+    mkfifo "$meet/ready" "$meet/go"
+    mkdir "$meet/root"
+    scripts/arm64-root.sh with "$meet/root" -- sh -c 'echo >"$1/ready"; read -r _ <"$1/go"; chroot "$1/root" uname -m' \
+      second "$meet" >"$meet/out" 2>&1 &
+    second=$!
+    timeout 300 sh -c 'read -r _ <"$1/ready"' - "$meet"
+  fi
   copy=$(mktemp -d)
   machine=$(scripts/arm64-root.sh with "$copy" -- chroot "$copy" uname -m 2>&1) || true
   rmdir "$copy"
+  if [ "$state" = mounted ]; then
+    timeout 60 sh -c 'echo >"$1/go"' - "$meet"
+    wait "$second" || true
+    second_machine=$(cat "$meet/out")
+    rm -rf "$meet"
+    if [ "$second_machine" != aarch64 ]; then
+      echo "$state: the build that ended second, its root's uname -m gave: $second_machine"; status=1
+    fi
+  fi
   mounts_after=$(mounts)
   handlers_after=$(handlers)
   [ "$added" = 0 ] || echo -1 >"$misc/qemu-aarch64"
-  status=0
   if [ "$machine" != aarch64 ]; then
     echo "$state: the root's uname -m gave: $machine"; status=1
   fi
