@@ -126,7 +126,8 @@ stage_web_tests() {
   tests/web/run.sh build-web/site 2>&1 | tee "$logs/web.out" || rc=$?
   # node's runner marks a skipped test "# SKIP" (TAP), run.sh says "NAME: skipped: WHY".
   { sed -n 's/^[[:space:]]*ok [0-9]* - \(.*\) # SKIP *\(.*\)$/\1 (tests\/web): \2/p' "$logs/web.out"
-    sed -n 's/^\([^[:space:]]*\): skipped: \(.*\)$/\1 (tests\/web): \2/p' "$logs/web.out"; } >>"$skips"
+    sed -n 's/^\([^[:space:]]*\): skipped: \(.*\)$/\1 (tests\/web): \2/p' "$logs/web.out"; } |
+    sed 's/: $/: no reason given/' >>"$skips"
   return "$rc"
 }
 # The site's zip, built twice elsewhere, is the same bytes.
