@@ -6,8 +6,8 @@
 # Every stage runs that can: a stage that fails marks the run failed and only
 # the stages that need what it made are not run. At the end, a table of the
 # stages with their times and results, one line per suite that skipped (and
-# why), and a last line "N passed, N failed, N not run". With CI=true, where
-# this script has installed everything, a skipped suite fails the run.
+# why), and a last line "N passed, N failed, N not run, N suites skipped". With
+# CI=true, where this script has installed everything, a skipped suite fails the run.
 #   FILL_TEST_STAGES=STAGE[,STAGE]  only those stages run; the others are left
 #                                 out, and a stage that needs one takes what it left
 #   FILL_TEST_FAIL=STAGE[,STAGE]  those stages fail on purpose, without running
@@ -176,7 +176,7 @@ stage() {
   elif [ "${FILL_TEST_DRY_RUN:-0}" != 1 ]; then
     # Not in an || list, where bash would ignore the stage's own set -e.
     set +e
-    (set -e; "stage_${name//-/_}") 2>&1 | tee "$logs/$name.out"
+    (set -e; "stage_${name//-/_}")
     rc=$?
     set -e
   fi
