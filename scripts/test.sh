@@ -100,11 +100,13 @@ stage_fuzz_build() {
     -DFILL_TESTS=OFF -DFILL_BENCH=OFF >/dev/null
   cmake --build build-fuzz  # every target: the programs link the instrumented layer too
 }
-fuzz() {  # fuzz TARGET CORPUS [OPTIONS...]
+# fuzz TARGET CORPUS [OPTIONS and SEED FOLDERS...]: CORPUS (in build-fuzz/) comes
+# first, as libFuzzer writes what it finds into its first folder.
+fuzz() {
   local target=$1 corpus=build-fuzz/$2
   shift 2
   mkdir -p "$corpus"
-  if ! "build-fuzz/fuzz/$target" -max_total_time=25 -artifact_prefix=build-fuzz/ "$@" "$corpus" \
+  if ! "build-fuzz/fuzz/$target" -max_total_time=25 -artifact_prefix=build-fuzz/ "$corpus" "$@" \
        >"build-fuzz/$target.log" 2>&1; then
     tail -n 40 "build-fuzz/$target.log"; return 1
   fi
