@@ -55,6 +55,12 @@ function(fill_windows_cpack)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY fillprograms)
   set(CPACK_FILL_PROJECT_CONFIG ${FILL_WINDOWS_DIR}/cpack_project.cmake)
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${FILL_WINDOWS_DIR}/cpack_uninstall_lists.cmake)
+  # Each package's record, once the zip has its final bytes: the cross-compiler,
+  # its libraries and the installer's compiler, among what the build needs.
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PackageRecord.cmake)
+  set(CPACK_FILL_RECORD ${PROJECT_SOURCE_DIR}/scripts/build-record.sh)
+  string(REPLACE _ - mingw_arch ${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_FILL_BUILD_DEPENDS "cmake, ninja-build, g++-mingw-w64-${mingw_arch}, nsis, python3")
 
   # The installer: our script in place of CPack's template, read as UTF-8.
   set(CPACK_MODULE_PATH ${FILL_WINDOWS_DIR})

@@ -14,17 +14,37 @@ suite=bookworm
 # What the cross-build, its tests, dpkg-shlibdeps and the installed programs need.
 packages=(qt6-base-dev libgtest-dev libc6-dev dpkg-dev fonts-dejavu-core)
 
-# Running arm64 programs by themselves (chroot, mmdebstrap): in a private mount
-# namespace, binfmt_misc mounted and qemu registered as its handler where nothing
-# has done so (no service starts it here). The registration lasts as long as a
-# mount of binfmt_misc does, so it ends with the namespace; qemu-user-static
-# registers with the fix-binary flag, so the handler serves inside a chroot too.
+# Running arm64 programs by themselves (chroot, mmdebstrap), in a private mount
+# namespace. The kernel keeps one set of binfmt_misc handlers for every mount of
+# it, the host's included where the host has one (systemd mounts it at boot,
+# and mounting it again there fails with "already mounted"). So binfmt_misc is
+# mounted on a folder of the namespace's own; a qemu-aarch64 handler that the
+# host registered with the fix-binary flag (which serves inside a chroot) is
+# used as it is; else one of ours is registered from qemu-user-static's rule.
+# The last run out, by a lock each run holds shared, removes ours: the host's
+# handlers are left as they were found.
 #   in_namespace CMD...
+binfmt_lock=/run/lock/fillprograms-binfmt.lock
 in_namespace() {
-  unshare --mount --propagation private sh -ec '
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-    [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] || update-binfmts --enable qemu-aarch64
-    exec "$@"' in-namespace "$@"
+  FILL_BINFMT_LOCK=$binfmt_lock unshare --mount --propagation private sh -ec '
+    misc=$(mktemp -d)
+    mount -t binfmt_misc binfmt_misc "$misc"
+    ours=$misc/fillprograms-aarch64
+    exec 8>>"$FILL_BINFMT_LOCK"
+    flock -s 8
+    leave() {
+      if flock -n -x 8 && [ -e "$ours" ]; then echo -1 >"$ours"; fi
+      umount "$misc" && rmdir "$misc"
+    }
+    trap leave EXIT
+    trap "exit 130" INT TERM HUP
+    if ! { [ "$(head -n 1 "$misc/qemu-aarch64" 2>/dev/null)" = enabled ] &&
+           grep -q "^flags: .*F" "$misc/qemu-aarch64"; }; then
+      # Another run may register it between the test and the write.
+      [ -e "$ours" ] || sed "s/^:qemu-aarch64:/:fillprograms-aarch64:/" /usr/lib/binfmt.d/qemu-aarch64.conf \
+        >"$misc/register" 2>/dev/null || [ -e "$ours" ]
+    fi
+    "$@"' in-namespace "$@"
 }
 
 # The .list and .sources files apt reads here, which the root's apt reads too.

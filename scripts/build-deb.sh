@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package the way Debian builds its own, with dpkg-buildflags'
 # flags and every hardening feature on, in build-deb/ (or DIR); prints the .deb's path.
+# Beside it, its .buildinfo (scripts/build-record.sh): what built it.
 #   build-deb.sh [--arch arm64] [DIR]
 # --arch arm64 cross-builds for arm64 (in build-deb-arm64/ unless DIR) against the
 # arm64 root of scripts/arm64-root.sh, whose dpkg-shlibdeps computes the Depends.
@@ -18,6 +19,10 @@ cd "$(dirname "$0")/.."
 # As dpkg-buildpackage does: the .deb's own members (control.tar, data.tar) take
 # their modes from it.
 umask 022
+# As dpkg-buildpackage does: the time of the changelog's newest entry.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -lpackaging/linux/changelog -STimestamp)}
+# What the build runs and links, for its record.
+build_depends="cmake, ninja-build, pkg-config, qt6-base-dev, qt6-base-dev-tools, libgl-dev, imagemagick, dpkg-dev, file"
 cross=()
 if [ "$arch" != "$native" ]; then
   [ "$arch" = arm64 ] || { echo "build-deb.sh: cross-builds are for arm64 only, not $arch" >&2; exit 2; }
@@ -27,6 +32,9 @@ if [ "$arch" != "$native" ]; then
   eval "$(dpkg-architecture -a"$arch" -s)"
   # Configured afresh: a root made again may lie elsewhere, and the cache would keep the old one's paths.
   cross=(--fresh -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake" -DCMAKE_SYSROOT="$root")
+  # The host's compiler, Qt tools and emulator; the root's libraries and its dpkg-shlibdeps.
+  build_depends="cmake, ninja-build, pkg-config, g++-aarch64-linux-gnu, qt6-base-dev-tools, imagemagick, dpkg-dev, file, qemu-user-static, mmdebstrap"
+  export FILL_RECORD_ROOT="$root $arch qt6-base-dev, libc6-dev, dpkg-dev"
 fi
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
@@ -47,6 +55,12 @@ if [ ${#cross[@]} -gt 0 ]; then
   [ -n "$depends" ] || { echo "build-deb.sh: dpkg-shlibdeps in the arm64 root gave no Depends" >&2; exit 1; }
   cmake -S . -B "$dir" -DFILL_DEB_DEPENDS="$depends" >/dev/null
 fi
-rm -f "$dir"/*.deb
+rm -f "$dir"/*.deb "$dir"/*.buildinfo
 cmake --build "$dir" --target package >&2
-ls "$dir"/*.deb
+deb=$(ls "$dir"/*.deb)
+# Without the flags: they are dpkg-buildflags' for the hardening asked for above,
+# which the record's dpkg-dev gives; written out, they would name this folder.
+(mapfile -t flags < <(dpkg-buildflags --list)
+ unset "${flags[@]}"
+ scripts/build-record.sh "${deb%.deb}.buildinfo" "$build_depends" "$deb")
+echo "$deb"

@@ -10,7 +10,9 @@ cd "$(dirname "$0")"
 
 WITH_WEB=1 ../../scripts/install-deps.sh
 # puppeteer-core as the lock file pins it; it must fetch no browser of its own.
-PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null
+# The lock file names every package and its hash, so what npm's cache holds is
+# taken without asking the registry again (no connection at all once cached).
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund --loglevel=error >/dev/null
 
 status=0
 all=0
