@@ -224,12 +224,14 @@ class Program:
         end(self.session, self.process, self.image)
 
 
-def end(session, process, image, timeout=10):
-    """Ends a program by force (a busy window does not take Alt+F4), its wine process by signal if need be."""
-    if process.poll() is None:
-        subprocess.run(["wine", "taskkill", "/f", "/im", image], env=session.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
+def end(session, process, image, timeout=30):
+    """Ends a program as Alt+F4 does, by force where it does not take that (a busy window), and waits
+    for the wine process that started it: the program itself, or for a 64-bit one the 32-bit launcher
+    that ends with it. The probe's word on how each process of the image ended (None if it had)."""
+    ended = session.probe("close", image, timeout=60) if process.poll() is None else None
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    return ended
