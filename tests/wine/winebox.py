@@ -20,7 +20,11 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import xserver  # noqa: E402
 from xserver import settled, start_xvfb, stop, wait_for  # noqa: E402,F401
+
 PROGRAMS = ("symbolfill", "letterfill", "randomfill")
+# Wine's 64-bit loader (Debian's wine64 package). `wine` is the 32-bit one, which starts a 64-bit
+# program through a launcher process of its own: the probe, called often, is spared that.
+WINE64 = shutil.which("wine64") or "/usr/lib/wine/wine64"
 ARCHES = ("i686", "x86_64")
 
 
@@ -114,7 +118,7 @@ class Session:
         return subprocess.Popen(args, env=self.env, stderr=self.log, cwd=self.dir, **kwargs)
 
     def probe(self, *args, timeout=40):
-        out = subprocess.run(["wine", self.probe_exe, *args], env=self.env, capture_output=True, timeout=timeout)
+        out = subprocess.run([WINE64, self.probe_exe, *args], env=self.env, capture_output=True, timeout=timeout)
         if out.returncode != 0:
             return None
         return json.loads(out.stdout.decode())
