@@ -6,6 +6,9 @@
 //   probe dialog        the dialog on screen (an installer's window): title, and every visible
 //                       control inside, pages' included: class, id, style, text, screen rect,
 //                       enabled, checked
+//   probe close IMAGE   ends the processes of an image name (such as letterfill.exe) as Alt+F4 ends a
+//                       program, closing their top-level windows, and by force those that have not
+//                       ended within a deadline: how each ended and its exit status
 //   probe hold PATH     opens PATH sharing nothing, until stdin closes
 //   probe icon EXE [N]  the N x N picture of EXE's icon resource (32 unless told)
 //   probe codepage      the ANSI code page
@@ -16,15 +19,20 @@
 #include <initguid.h>  // before oleacc.h: its interface ids defined here, not taken from a library
 
 #include <oleacc.h>
+#include <tlhelp32.h>
 #include <winver.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr DWORD kWaitMs = 20000;
+// A program closes in well under a second; one busy for longer takes no input either.
+constexpr DWORD kCloseMs = 10000;
 
 std::string Json(const std::wstring& text)
 {
@@ -202,6 +210,56 @@ int DialogProbe()
     return 0;
 }
 
+BOOL CALLBACK PostClose(HWND hwnd, LPARAM pid)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    // The unowned ones: a message box goes with the window that owns it.
+    if (process == static_cast<DWORD>(pid) && IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER))
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+// Found through a snapshot of the system's processes, which sees 32- and 64-bit ones alike, where
+// a 32-bit taskkill cannot read a 64-bit process's name.
+int Close(const wchar_t* image)
+{
+    using Handle = std::unique_ptr<void, decltype(&CloseHandle)>;
+    std::vector<std::pair<DWORD, Handle>> found;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, image) != 0)
+            continue;
+        if (const HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                         entry.th32ProcessID))
+            found.emplace_back(entry.th32ProcessID, Handle(h, CloseHandle));
+    }
+    CloseHandle(snapshot);
+    for (const auto& [pid, handle] : found)
+        EnumWindows(PostClose, static_cast<LPARAM>(pid));
+    const DWORD start = GetTickCount();
+    std::string out;
+    for (const auto& [pid, handle] : found) {
+        const DWORD spent = GetTickCount() - start;
+        const char* how = "closed";
+        if (WaitForSingleObject(handle.get(), spent < kCloseMs ? kCloseMs - spent : 0) != WAIT_OBJECT_0) {
+            TerminateProcess(handle.get(), 1);
+            WaitForSingleObject(handle.get(), kWaitMs);
+            how = "terminated";
+        }
+        DWORD status = 0;
+        GetExitCodeProcess(handle.get(), &status);
+        out += std::string(out.empty() ? "" : ",") + "{\"pid\":" + std::to_string(pid) + ",\"how\":\"" + how +
+            "\",\"status\":" + std::to_string(status) + "}";
+    }
+    Print("{\"ended\":[" + out + "]}\n");
+    return 0;
+}
+
 int Hold(const wchar_t* path)
 {
     const HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -338,6 +396,8 @@ int wmain(int argc, wchar_t** argv)
         return MessageBoxProbe();
     if (command == L"dialog")
         return DialogProbe();
+    if (command == L"close" && argc > 2)
+        return Close(argv[2]);
     if (command == L"hold" && argc > 2)
         return Hold(argv[2]);
     if (command == L"icon" && argc > 2)

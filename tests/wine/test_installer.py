@@ -321,8 +321,7 @@ class InstallerChecks:
             self.click(wait_for(finished, what="the end of the install"))
             self.assertEqual(installer.wait(timeout=60), 0)
         finally:
-            if installer.poll() is None:
-                installer.kill()
+            winebox.end(SESSION, installer, os.path.basename(package(self.arch, "-setup.exe")))
         self.assert_installed(files() - files_before, [(self.mode, self.arch)])
         self.uninstall(self.mode, self.arch)
         self.assert_as_before(files_before, keys_before)
@@ -437,9 +436,7 @@ class InstallerChecks:
                 SESSION.key("alt+F4")
                 self.assertEqual(started.wait(timeout=30), 0)
             finally:
-                if started.poll() is None:
-                    wine("taskkill", "/f", "/im", f"{program}.exe")
-                    started.wait(timeout=30)
+                winebox.end(SESSION, started, f"{program}.exe")
 
     def uninstall(self, mode, arch, by_hand=False):
         """Runs the quiet uninstall command the list of programs would (by hand: the folder's

@@ -14,6 +14,9 @@ import winebox  # noqa: E402
 from winebox import settled  # noqa: E402
 import letterfill_files  # noqa: E402 (tests/support, which winebox puts on the path)
 
+sys.path.insert(0, os.path.join(winebox.ROOT, "tests", "blackbox"))
+from named_controls import WINDOWS as DESIGN  # noqa: E402
+
 SESSION = None
 
 # Classic Windows styles the controls are checked for.
@@ -27,32 +30,18 @@ ROLE_SYSTEM_CLIENT, ROLE_SYSTEM_TEXT, ROLE_SYSTEM_PUSHBUTTON = 10, 42, 43
 
 # What an overlapped window's frame takes at 96 ppi: AdjustWindowRect gives 8 x 27.
 FRAME = (8, 27)
-MEMO, EDIT, BUTTON = "memo", "edit", "button"
+MEMO, EDIT, BUTTON = "list", "field", "button"
 
-WINDOWS = {
-    "symbolfill": {
-        "caption": "Символы", "size": (429, 389), "colour": (0, 128, 128),
-        # In z-order, which is the tab order: Memo1, Edit1, Button1, Edit2 .. Edit5. Fields are 21 high.
-        "controls": [(MEMO, (64, 64, 265, 169)), (EDIT, (16, 16, 57, 21)), (BUTTON, (40, 264, 305, 65)),
-                     (EDIT, (88, 16, 65, 21)), (EDIT, (168, 16, 65, 21)), (EDIT, (248, 16, 65, 21)),
-                     (EDIT, (328, 16, 65, 21))],
-        # What get_accName gives each control: the fields after the index of Symbols they fill.
-        "names": ["Список", "Символ 1", "Заполнить", "Символ 2", "Символ 3", "Символ 4", "Символ 5"],
-        "background": (5, 300),
-    },
-    "letterfill": {
-        "caption": "Буквы", "size": (394, 428), "colour": (0, 128, 0),
-        "controls": [(MEMO, (48, 32, 209, 313)), (BUTTON, (296, 40, 57, 297))],
-        "names": ["Список", "Заполнить"],
-        "background": (5, 380),
-    },
-    "randomfill": {
-        "caption": "Случайные числа", "size": (394, 443), "colour": (192, 220, 192),
-        "controls": [(MEMO, (32, 16, 297, 289)), (BUTTON, (8, 320, 345, 73))],
-        "names": ["Список", "Заполнить"],
-        "background": (5, 5),
-    },
-}
+# Where each window's colour shows, clear of its controls: a point of its client area.
+BACKGROUND = {"symbolfill": (5, 300), "letterfill": (5, 380), "randomfill": (5, 5)}
+# Each window as designed (tests/data/windows.json); its controls in creation order, which is the
+# z-order: (kind, place), and the name the system's accessibility gives each.
+WINDOWS = {program: {"caption": design["caption"], "size": tuple(design["outer"]), "colour": tuple(design["colour"]),
+                     "controls": [(c["kind"], tuple(c["place"])) for c in design["controls"]],
+                     "names": [c["label"] for c in design["controls"]],
+                     "tab": sorted(range(len(design["controls"])), key=lambda i: design["controls"][i]["tab"]),
+                     "background": BACKGROUND[program]}
+           for program, design in DESIGN.items() if program in winebox.PROGRAMS}
 
 
 # Under Wine, whose MS Sans Serif draws 13 px high at 96 ppi and 20 px from 144 ppi on, the window is
@@ -196,9 +185,12 @@ class WindowChecks:
                          [("static", name, i) for name, i in labelled])
 
     def test_colours_on_screen(self):
+        # Each point once the first paint has reached it.
         spec = WINDOWS[self.program]
-        self.assertEqual(SESSION.pixel(*self.app.client_point(*spec["background"])), spec["colour"])
-        self.assertEqual(SESSION.pixel(*self.app.point(0)), (255, 255, 255), "the list is not white")
+        background = self.app.client_point(*spec["background"])
+        self.assertEqual(settled(lambda: SESSION.pixel(*background), spec["colour"]), spec["colour"])
+        self.assertEqual(settled(lambda: SESSION.pixel(*self.app.point(0)), (255, 255, 255)), (255, 255, 255),
+                         "the list is not white")
 
     def test_icon_is_the_programs_picture_in_every_size(self):
         expected = read_xpm(os.path.join(winebox.ROOT, self.program, f"{self.program}.xpm"))
@@ -263,7 +255,7 @@ class WindowChecks:
 
 class SymbolfillChecks(WindowChecks):
     program = "symbolfill"
-    EDITS = [1, 3, 4, 5, 6]  # Edit1 .. Edit5 among the controls
+    EDITS = [i for i, (kind, _) in enumerate(WINDOWS["symbolfill"]["controls"]) if kind == EDIT]  # Edit1 .. Edit5
 
     def enter_fields(self, texts):
         for index, text in zip(self.EDITS, texts):
@@ -305,17 +297,20 @@ class SymbolfillChecks(WindowChecks):
         self.assertEqual(settled(lambda: self.app.refresh()["controls"][0]["text"], expected), expected)
 
     def test_tab_order_and_keys_on_the_button(self):
-        self.assertEqual(self.app.focused(), [0])
+        tab = WINDOWS[self.program]["tab"]
+        self.assertEqual(self.app.focused(), tab[:1])
         order = []
-        for expected in [1, 2, 3, 4, 5, 6, 0]:
+        for expected in tab[1:] + tab[:1]:
             SESSION.key("Tab")
             order += settled(self.app.focused, [expected])
-        self.assertEqual(order, [1, 2, 3, 4, 5, 6, 0], "Tab does not follow the stored tab order")
+        self.assertEqual(order, tab[1:] + tab[:1], "Tab does not follow the stored tab order")
         SESSION.key("shift+Tab")
-        self.assertEqual(settled(self.app.focused, [6]), [6])
-        self.app.click(3)
+        self.assertEqual(settled(self.app.focused, tab[-1:]), tab[-1:])
+        edit2 = self.EDITS[1]
+        self.app.click(edit2)
         SESSION.key("shift+Tab")
-        self.assertEqual(settled(self.app.focused, [2]), [2])
+        before = [tab[tab.index(edit2) - 1]]
+        self.assertEqual(settled(self.app.focused, before), before)
         SESSION.key("Return")
         SESSION.key("space")
         self.assertEqual(settled(lambda: self.app.refresh()["controls"][0]["text"], "\r\n" * 10), "\r\n" * 10,
@@ -366,9 +361,14 @@ class LetterfillChecks(WindowChecks):
         """The stop icon is a red disc: most of its picture is red, which no other box icon has."""
         x, y, w, h = rect
         self.assertEqual((w, h), (32, 32), "the box shows no icon")
-        image = SESSION.display.screen().root.get_image(x, y, w, h, winebox.X.ZPixmap, 0xFFFFFFFF).data
-        red = sum(1 for i in range(0, len(image), 4) if image[i + 2] > 180 and image[i + 1] < 80 and image[i] < 80)
-        self.assertGreater(red, w * h // 3, "the icon is not the stop icon")
+
+        def mostly_red():
+            image = SESSION.display.screen().root.get_image(x, y, w, h, winebox.X.ZPixmap, 0xFFFFFFFF).data
+            red = sum(1 for i in range(0, len(image), 4) if image[i + 2] > 180 and image[i + 1] < 80 and image[i] < 80)
+            return red > w * h // 3
+
+        # Once the box has painted.
+        self.assertTrue(settled(mostly_red, True), "the icon is not the stop icon")
 
     def remove_file(self):
         if os.path.isdir(self.file):

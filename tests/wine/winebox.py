@@ -20,7 +20,11 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import xserver  # noqa: E402
 from xserver import settled, start_xvfb, stop, wait_for  # noqa: E402,F401
+
 PROGRAMS = ("symbolfill", "letterfill", "randomfill")
+# Wine's 64-bit loader (Debian's wine64 package). `wine` is the 32-bit one, which starts a 64-bit
+# program through a launcher process of its own: the probe, called often, is spared that.
+WINE64 = shutil.which("wine64") or "/usr/lib/wine/wine64"
 ARCHES = ("i686", "x86_64")
 
 
@@ -114,7 +118,7 @@ class Session:
         return subprocess.Popen(args, env=self.env, stderr=self.log, cwd=self.dir, **kwargs)
 
     def probe(self, *args, timeout=40):
-        out = subprocess.run(["wine", self.probe_exe, *args], env=self.env, capture_output=True, timeout=timeout)
+        out = subprocess.run([WINE64, self.probe_exe, *args], env=self.env, capture_output=True, timeout=timeout)
         if out.returncode != 0:
             return None
         return json.loads(out.stdout.decode())
@@ -224,12 +228,14 @@ class Program:
         end(self.session, self.process, self.image)
 
 
-def end(session, process, image, timeout=10):
-    """Ends a program by force (a busy window does not take Alt+F4), its wine process by signal if need be."""
-    if process.poll() is None:
-        subprocess.run(["wine", "taskkill", "/f", "/im", image], env=session.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
+def end(session, process, image, timeout=30):
+    """Ends a program as Alt+F4 does, by force where it does not take that (a busy window), and waits
+    for the wine process that started it: the program itself, or for a 64-bit one the 32-bit launcher
+    that ends with it. The probe's word on how each process of the image ended (None if it had)."""
+    ended = session.probe("close", image, timeout=60) if process.poll() is None else None
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    return ended
