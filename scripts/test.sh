@@ -6,7 +6,7 @@
 # Every stage runs that can: a stage that fails marks the run failed and only
 # the stages that need what it made are not run. At the end, a table of the
 # stages with their times and results, one line per suite that skipped (and
-# why), and a last line "N passed, N failed, N not run, N suites skipped". With
+# why), and a last line "stages: N passed, N failed" (a stage not run counts as failed). With
 # CI=true, where this script has installed everything, a skipped suite fails the run.
 #   FILL_TEST_STAGES=STAGE[,STAGE]  only those stages run; the others are left
 #                                 out, and a stage that needs one takes what it left
@@ -18,7 +18,9 @@ jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 skips=$logs/skips
+case_skips=$logs/case-skips
 : >"$skips"
+: >"$case_skips"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
@@ -126,10 +128,12 @@ stage_web_build() { scripts/build-web.sh; }
 stage_web_tests() {
   local rc=0
   tests/web/run.sh build-web/site 2>&1 | tee "$logs/web.out" || rc=$?
-  # node's runner marks a skipped test "# SKIP" (TAP), run.sh says "NAME: skipped: WHY".
-  { sed -n 's/^[[:space:]]*ok [0-9]* - \(.*\) # SKIP *\(.*\)$/\1 (tests\/web): \2/p' "$logs/web.out"
-    sed -n 's/^\([^[:space:]]*\): skipped: \(.*\)$/\1 (tests\/web): \2/p' "$logs/web.out"; } |
+  # run.sh says "NAME: skipped: WHY" of a suite that ran nothing. A case that
+  # does not apply to the browser (node's "# SKIP") is listed, not a suite's skip.
+  sed -n 's/^\([^[:space:]]*\): skipped: \(.*\)$/\1 (tests\/web): \2/p' "$logs/web.out" |
     sed 's/: $/: no reason given/' >>"$skips"
+  sed -n 's/^[[:space:]]*ok [0-9]* - \(.*\) # SKIP *\(.*\)$/\1 (tests\/web): \2/p' "$logs/web.out" |
+    sed 's/: $/: no reason given/' >>"$case_skips"
   return "$rc"
 }
 # The site's zip, built twice elsewhere, is the same bytes.
@@ -237,5 +241,11 @@ if [ "$skipped" -gt 0 ]; then
     ok=0
   fi
 fi
-echo "$passed passed, $failed failed, $not_run not run, $skipped suites skipped"
+if [ -s "$case_skips" ]; then
+  echo
+  sed 's/^/case left out: /' "$case_skips"
+fi
+echo "$not_run stages not run, $skipped suites skipped"
+# Counted as a test runner's closing line: a stage not run is one that failed.
+echo "stages: $passed passed, $((failed + not_run)) failed"
 [ "$ok" = 1 ]
