@@ -34,6 +34,7 @@ protected:
 private:
     void fitToFrame();
     QSize outer_;
+    bool framed_ = false;  // fitted to the frame's reported extents
 };
 
 class QtWindow : public native::Window, public HasWidget {
