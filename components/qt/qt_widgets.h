@@ -63,10 +63,15 @@ public:
 
 private:
     std::unique_ptr<FormWidget> form_;
+    QFont captionFont_;
 };
 
 // The font this backend shows for a request: the named face where it can draw
 // that size, else the nearest scalable sans-serif face.
 QFont ResolveFont(const native::FontRequest& request);
+
+// The face of a button's caption at the window's font size, where the system
+// has it, else the window's font.
+QFont CaptionFont(const QFont& windowFont);
 
 }  // namespace components::qt

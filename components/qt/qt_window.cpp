@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -95,7 +96,11 @@ void QtWindow::setColor(native::Rgb color)
 
 void QtWindow::setFont(const native::FontRequest& font)
 {
-    form_->setFont(ResolveFont(font));
+    const QFont resolved = ResolveFont(font);
+    form_->setFont(resolved);
+    captionFont_ = CaptionFont(resolved);
+    for (QPushButton* button : form_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        button->setFont(captionFont_);
 }
 
 void QtWindow::setIcon(const char* const* xpm)
