@@ -586,8 +586,15 @@ class DensityChange:
             assert_within_a_pixel(self, control["rect"], scaled(rect, factor), f"control {index}")
         self.assertEqual(report["dpi"], ppi)
         self.assertAlmostEqual(report["scale"], factor, places=6)
-        # The font asked for at the density, -11 at 96 ppi; MS Sans Serif draws at most 20 px high.
-        self.assertEqual({tuple(font) for font in report["fonts"]}, {(-round(11 * factor), min(20, 13 * ppi // 96))})
+        # The font asked for at the density, -11 at 96 ppi; MS Sans Serif draws at most 20 px high. The
+        # buttons' face at the same size, no taller than the design's text at the density.
+        classic = (-round(11 * factor), min(20, 13 * ppi // 96))
+        self.assertEqual({(height, cell) for height, cell, button in report["fonts"] if not button}, {classic})
+        buttons = [(height, cell) for height, cell, button in report["fonts"] if button]
+        self.assertEqual(len(buttons), 2)
+        for height, cell in buttons:
+            self.assertEqual(height, classic[0])
+            self.assertLessEqual(cell, round(13 * factor))
         self.assertEqual(report["icons"], [32 * ppi // 96, 16 * ppi // 96])
 
     def test_a_change_of_density_lays_the_window_out_again_and_keeps_its_texts(self):
