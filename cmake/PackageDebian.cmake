@@ -38,9 +38,10 @@ if(CMAKE_CROSSCOMPILING)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-# The classic 8-point face, without which a scalable one takes over; and Qt's
+# The classic 8-point face, without which a scalable one takes over; the
+# buttons' narrow face, without which they take the window's; and Qt's
 # Wayland platform, without which a Wayland desktop runs the programs through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-liberation, qt6-wayland")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

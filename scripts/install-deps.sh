@@ -8,7 +8,7 @@ packages=(
   libgtest-dev googletest
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream man-db python3-gi diffoscope-minimal
-  fonts-wine
+  fonts-wine fonts-liberation
   xvfb xauth xdotool xclip x11-utils openbox imagemagick libx11-dev libxdamage-dev
   dbus dbus-x11 at-spi2-core python3-pyatspi
   weston qt6-wayland

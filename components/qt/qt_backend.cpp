@@ -26,6 +26,11 @@ constexpr const char* kClassicFonts[] = {
     "/usr/share/wine/fonts/ms_sans_serif.ttf",
 };
 
+// The buttons' captions: the classic face's height and its narrow Cyrillic,
+// which "Заполнить" needs to fit its 57 px button (the classic face's own
+// Cyrillic here is a pixel wider a letter).
+constexpr const char* kCaptionFamily = "Liberation Sans Narrow";
+
 // Scalable stand-ins for the classic face, nearest first.
 constexpr const char* kFallbackFamilies[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "sans-serif"};
 
@@ -124,6 +129,15 @@ QFont ResolveFont(const native::FontRequest& request)
     any.setStyleHint(QFont::SansSerif);
     any.setPixelSize(request.pixelHeight);
     return any;
+}
+
+QFont CaptionFont(const QFont& windowFont)
+{
+    QFont caption(QString::fromLatin1(kCaptionFamily));
+    caption.setPixelSize(windowFont.pixelSize());
+    if (QFontInfo(caption).family().compare(caption.family(), Qt::CaseInsensitive) != 0)
+        return windowFont;
+    return caption;
 }
 
 }  // namespace components::qt

@@ -124,7 +124,10 @@ std::unique_ptr<native::Edit> QtWindow::createEdit()
 
 std::unique_ptr<native::Button> QtWindow::createButton()
 {
-    return std::make_unique<QtButton>(form_.get());
+    auto button = std::make_unique<QtButton>(form_.get());
+    if (captionFont_ != QFont())
+        button->widget()->setFont(captionFont_);
+    return button;
 }
 
 }  // namespace components::qt

@@ -34,6 +34,7 @@ protected:
 private:
     void fitToFrame();
     QSize outer_;
+    bool framed_ = false;  // fitted to the frame's reported extents
 };
 
 class QtWindow : public native::Window, public HasWidget {
@@ -62,10 +63,15 @@ public:
 
 private:
     std::unique_ptr<FormWidget> form_;
+    QFont captionFont_;
 };
 
 // The font this backend shows for a request: the named face where it can draw
 // that size, else the nearest scalable sans-serif face.
 QFont ResolveFont(const native::FontRequest& request);
+
+// The face of a button's caption at the window's font size, where the system
+// has it, else the window's font.
+QFont CaptionFont(const QFont& windowFont);
 
 }  // namespace components::qt

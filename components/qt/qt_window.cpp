@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -55,14 +56,19 @@ bool FormWidget::event(QEvent* event)
 {
     // The frame's extents arrive after the window is shown, with a move or a
     // resize: the window manager's on X11, on Wayland those of the frame Qt
-    // draws itself. The client area then shrinks or grows to keep the outer size.
+    // draws itself. The client area then shrinks or grows, once, to keep the
+    // outer size. Every size after that is the user's or the window manager's
+    // (a border drag, maximize and restore), and stays.
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
-        if (!outer_.isEmpty() && !isMaximized() && !isFullScreen())
+        if (!framed_ && !outer_.isEmpty() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+            windowHandle() && !windowHandle()->frameMargins().isNull()) {
+            framed_ = true;
             fitToFrame();
+        }
         break;
     default:
         break;
@@ -90,7 +96,11 @@ void QtWindow::setColor(native::Rgb color)
 
 void QtWindow::setFont(const native::FontRequest& font)
 {
-    form_->setFont(ResolveFont(font));
+    const QFont resolved = ResolveFont(font);
+    form_->setFont(resolved);
+    captionFont_ = CaptionFont(resolved);
+    for (QPushButton* button : form_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        button->setFont(captionFont_);
 }
 
 void QtWindow::setIcon(const char* const* xpm)

@@ -20,9 +20,20 @@ std::vector<HWND>& Forms()
     return forms;
 }
 
+// The buttons' face, shipped beside the programs, and its family.
+constexpr const wchar_t* kCaptionFaceFile = L"LiberationSansNarrow-Regular.ttf";
+constexpr const wchar_t* kCaptionFamily = L"Liberation Sans Narrow";
+
 class Win32Backend : public native::Backend {
 public:
-    void initialize() override { Win32Window::RegisterWindowClass(); }
+    void initialize() override
+    {
+        Win32Window::RegisterWindowClass();
+        // For this process alone; without the file the buttons keep the window's font.
+        std::wstring face = Widen(executablePath());
+        face.resize(face.find_last_of(L'\\') + 1);
+        AddFontResourceExW((face + kCaptionFaceFile).c_str(), FR_PRIVATE, nullptr);
+    }
 
     void finalize() override { Win32Window::UnregisterWindowClass(); }
 
@@ -112,6 +123,21 @@ Font CreateFormFont(const native::FontRequest& request)
     if (!font)
         RaiseLastError("CreateFont");
     return font;
+}
+
+Font CreateCaptionFont(const native::FontRequest& request)
+{
+    Font caption(CreateFontW(-request.pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             kCaptionFamily));
+    if (!caption)
+        return Font();
+    // Without the face the system would give another one by that name.
+    const ScreenDC dc;
+    const Selection selected(dc, caption.get());
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    return std::wstring_view(face) == kCaptionFamily ? std::move(caption) : Font();
 }
 
 void RaiseLastError(const char* what)

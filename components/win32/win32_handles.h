@@ -50,6 +50,11 @@ private:
 // The font of a request: its face at its character height (a negative height
 // asks for the character height, not the cell's).
 Font CreateFormFont(const native::FontRequest& request);
+// The buttons' face at the request's size, where the program's folder has it;
+// else none. The classic face's Cyrillic under Wine is none (a prefix without
+// Wine's fonts) or a pixel a letter wider than the design's, too wide for
+// "Заполнить" in a 57 px button.
+Font CreateCaptionFont(const native::FontRequest& request);
 
 // Raises the layer's exception for a failed system call, with the system's code.
 [[noreturn]] void RaiseLastError(const char* what);

@@ -74,9 +74,15 @@ void Win32Window::setColor(native::Rgb color)
 void Win32Window::setFont(const native::FontRequest& request)
 {
     Font font = CreateFormFont(request);
-    for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    Font caption = CreateCaptionFont(request);
+    for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[8] = {};
+        GetClassNameW(child, className, 8);
+        const bool button = caption && std::wstring_view(className) == L"Button";
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(button ? caption.get() : font.get()), TRUE);
+    }
     font_ = std::move(font);
+    captionFont_ = std::move(caption);
 }
 
 // The picture comes from the program's icon resource, made from the same XPM
@@ -142,7 +148,7 @@ std::unique_ptr<native::Edit> Win32Window::createEdit()
 
 std::unique_ptr<native::Button> Win32Window::createButton()
 {
-    return CreateButton(hwnd_, font_.get(), nextId_++);
+    return CreateButton(hwnd_, captionFont_ ? captionFont_.get() : font_.get(), nextId_++);
 }
 
 LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept

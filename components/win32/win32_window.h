@@ -44,6 +44,7 @@ private:
     void loadIcons();
 
     Font font_;
+    Font captionFont_;  // the buttons', where it is not font_
     Brush background_;
     Icon bigIcon_;
     Icon smallIcon_;

@@ -113,7 +113,7 @@ class PackageContents(unittest.TestCase):
         # Computed from the binaries: the Qt libraries they link, with versions.
         for library in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6", "libc6"):
             self.assertRegex(control["Depends"], rf"(^|, ){re.escape(library)} \(>= [^)]+\)")
-        self.assertEqual(control["Recommends"], "fonts-wine, qt6-wayland")
+        self.assertEqual(control["Recommends"], "fonts-wine, fonts-liberation, qt6-wayland")
 
     def test_files_modes_and_owners(self):
         entries = deb_entries()

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -122,7 +123,11 @@ private:
             GetTextMetricsW(dc, &metrics);
             SelectObject(dc, old);
             ReleaseDC(child, dc);
-            fonts += (fonts.empty() ? "[" : ",[") + Json(logical.lfHeight) + "," + Json(metrics.tmHeight) + "]";
+            wchar_t className[8] = {};
+            GetClassNameW(child, className, 8);
+            const bool button = std::wstring_view(className) == L"Button";
+            fonts += (fonts.empty() ? "[" : ",[") + Json(logical.lfHeight) + "," + Json(metrics.tmHeight) + "," +
+                (button ? "true" : "false") + "]";
         }
         // At 144 ppi the design's font draws taller than the density alone scales
         // its text: the window's answer for that density, and the text height.

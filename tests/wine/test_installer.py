@@ -22,6 +22,8 @@ ENV = None
 
 CAPTIONS = {"symbolfill": "Символы", "letterfill": "Буквы", "randomfill": "Случайные числа"}
 EXES = {f"{program}.exe" for program in CAPTIONS}
+# Beside them: the buttons' face and its licence.
+CAPTION_FACE = {"LiberationSansNarrow-Regular.ttf", "LiberationSansNarrow-copyright.txt"}
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\fillprograms"
 HIVES = ("HKLM", "HKCU")
 VIEWS = ("/reg:32", "/reg:64")
@@ -237,7 +239,7 @@ class ZipChecks:
         top = f"fillprograms-{version()}-windows-{self.arch}/"
         with zipfile.ZipFile(package(self.arch, ".zip")) as z:
             names = sorted(i.filename for i in z.infolist() if not i.is_dir())
-            self.assertEqual(names, sorted(top + n for n in EXES | {"readme.txt"}))
+            self.assertEqual(names, sorted(top + n for n in EXES | CAPTION_FACE | {"readme.txt"}))
             for program in CAPTIONS:
                 self.assertIsNone(first_difference(z.read(f"{top}{program}.exe"),
                                                    read(winebox.executable(self.arch, program))), program)
@@ -385,7 +387,7 @@ class InstallerChecks:
         for mode, arch in installations:
             folder, start_menu = place(mode, arch, "folder"), place(mode, arch, "start_menu")
             expected |= {folder, *place(mode, arch, "made")}
-            expected |= {f"{folder}/{n}" for n in EXES | {"readme.txt", "uninstall.exe"}}
+            expected |= {f"{folder}/{n}" for n in EXES | CAPTION_FACE | {"readme.txt", "uninstall.exe"}}
             expected |= {f"{start_menu}/{caption}.lnk" for caption in CAPTIONS.values()}
         self.assertEqual(sorted(added), sorted(expected))
 

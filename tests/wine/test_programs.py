@@ -596,8 +596,15 @@ class DensityChange:
             assert_within_a_pixel(self, control["rect"], scaled(rect, factor), f"control {index}")
         self.assertEqual(report["dpi"], ppi)
         self.assertAlmostEqual(report["scale"], factor, places=6)
-        # The font asked for at the density, -11 at 96 ppi; MS Sans Serif draws at most 20 px high.
-        self.assertEqual({tuple(font) for font in report["fonts"]}, {(-round(11 * factor), min(20, 13 * ppi // 96))})
+        # The font asked for at the density, -11 at 96 ppi; MS Sans Serif draws at most 20 px high. The
+        # buttons' face at the same size, no taller than the design's text at the density.
+        classic = (-round(11 * factor), min(20, 13 * ppi // 96))
+        self.assertEqual({(height, cell) for height, cell, button in report["fonts"] if not button}, {classic})
+        buttons = [(height, cell) for height, cell, button in report["fonts"] if button]
+        self.assertEqual(len(buttons), 2)
+        for height, cell in buttons:
+            self.assertEqual(height, classic[0])
+            self.assertLessEqual(cell, round(13 * factor))
         self.assertEqual(report["icons"], [32 * ppi // 96, 16 * ppi // 96])
 
     def test_a_change_of_density_lays_the_window_out_again_and_keeps_its_texts(self):
@@ -646,13 +653,90 @@ class RandomfillChecks(WindowChecks):
         self.assertNotEqual(numbers[:10], numbers[10:], "the second batch repeats the first")
 
 
+class SizeableWindow:
+    """The window's frame is the system's sizeable one: a drag of its corner resizes it, maximize then
+    restore gives back the place and size it had, and the controls keep their design places."""
+
+    def setUp(self):
+        self.exe = winebox.executable(self.arch, "randomfill")
+        if not os.path.exists(self.exe):
+            self.fail(f"{self.exe} is not built")
+        self.app = winebox.Program(SESSION, self.exe)
+        self.designed = [192, 124, *WINDOWS["randomfill"]["size"]]
+        self.places = [c["rect"] for c in self.app.window["controls"]]
+
+    def tearDown(self):
+        self.app.kill()
+
+    def outer(self):
+        return self.app.refresh()["outer"]
+
+    def test_a_corner_drag_resizes_with_the_controls_in_place(self):
+        left, top, width, height = self.designed
+        corner = (left + width - 2, top + height - 2)
+        SESSION.tool("xdotool", "mousemove", *map(str, corner), "mousedown", "1")
+        for step in range(1, 7):
+            SESSION.tool("xdotool", "mousemove", str(corner[0] + 20 * step), str(corner[1] + 15 * step))
+            time.sleep(0.05)  # Wine's sizing loop takes the pointer in its own time
+        SESSION.tool("xdotool", "mouseup", "1")
+        grown = [left, top, width + 120, height + 90]
+        self.assertEqual(settled(self.outer, grown), grown)
+        self.assertEqual([c["rect"] for c in self.app.window["controls"]], self.places)
+        # The window's colour fills what the design had not.
+        x, y = self.app.client_point(width + 100, height + 50)
+        self.assertEqual(settled(lambda: SESSION.pixel(x, y), WINDOWS["randomfill"]["colour"]),
+                         WINDOWS["randomfill"]["colour"])
+
+    def test_maximize_then_restore_gives_back_place_and_size(self):
+        left, top, width, _ = self.designed
+        SESSION.tool("xdotool", "mousemove", str(left + width // 2), str(top + 10), "click", "--repeat", "2",
+                     "--delay", "80", "1")
+        screen = SESSION.display.screen()
+        self.assertTrue(settled(lambda: self.outer()[2] >= screen.width_in_pixels, True), self.app.window["outer"])
+        self.assertEqual([c["rect"] for c in self.app.window["controls"]], self.places)
+        x, y = self.app.window["outer"][:2]
+        SESSION.tool("xdotool", "mousemove", str(screen.width_in_pixels // 2), str(max(y, 0) + 10), "click",
+                     "--repeat", "2", "--delay", "80", "1")
+        self.assertEqual(settled(self.outer, self.designed), self.designed)
+
+
+class CaptionFits:
+    """letterfill's caption inside its narrow button, clear of the bevel, at each density: Wine's classic
+    face has no Cyrillic, so the programs bring the buttons' face."""
+
+    def caption_columns(self, app):
+        """The columns inside the button's bevel (2 px a side under Wine) where the caption has dark pixels."""
+        x, y, w, h = app.control(1)["rect"]
+        ox, oy = app.window["origin"]
+        band = h // 3
+        data = SESSION.display.screen().root.get_image(ox + x, oy + y + band, w, band, winebox.X.ZPixmap,
+                                                       0xFFFFFFFF).data
+        return [c for c in range(3, w - 3)
+                if any(max(data[4 * (r * w + c):4 * (r * w + c) + 3]) < 96 for r in range(band))]
+
+    def test_the_caption_stays_inside_its_button_at_each_density(self):
+        exe = winebox.executable(self.arch, "letterfill")
+        if not os.path.exists(exe):
+            self.fail(f"{exe} is not built")
+        for ppi, _, _, _ in DENSITIES:
+            with self.subTest(ppi=ppi), SESSION.pixels_per_inch(ppi):
+                app = winebox.Program(SESSION, exe)
+                try:
+                    dark = winebox.wait_for(lambda: self.caption_columns(app), what="the caption drawn")
+                    width = app.control(1)["rect"][2]
+                    left, right = dark[0], width - 1 - dark[-1]
+                    self.assertGreaterEqual(min(left, right), 4, f"{left} px left, {right} px right of {width}")
+                finally:
+                    app.kill()
+
+
 # One test class per program and architecture: Symbolfill_i686, Symbolfill_x86_64, ...
 for _checks in (SymbolfillChecks, LetterfillChecks, RandomfillChecks):
     for _arch in winebox.ARCHES:
         _name = f"{_checks.program.capitalize()}_{_arch}"
         globals()[_name] = type(_name, (_checks, ProgramTest), {"arch": _arch})
 for _arch in winebox.ARCHES:
-    for _checks in (LinesReadBack, DensityChange):
+    for _checks in (LinesReadBack, DensityChange, SizeableWindow, CaptionFits):
         _name = f"{_checks.__name__}_{_arch}"
         globals()[_name] = type(_name, (_checks, unittest.TestCase), {"arch": _arch})
 

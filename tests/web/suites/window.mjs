@@ -47,6 +47,32 @@ export function suite(browserName) {
         }
       });
 
+      it('fits the fill caption inside its button, in the narrow face, at 1, 1.5 and 2 device pixels a pixel', async () => {
+        for (const scale of [1, 1.5, 2]) {
+          const page = await env.browser.newPage();
+          try {
+            await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
+            await page.goto(`${env.origin}/${program}/index.html`);
+            await waitState(page, 'running');
+            const got = await page.$eval('#client button', async (b) => {
+              await document.fonts.load(getComputedStyle(b).font, b.textContent);
+              const range = document.createRange();
+              range.selectNodeContents(b);
+              const text = range.getBoundingClientRect();
+              const box = b.getBoundingClientRect();
+              return { caption: b.textContent, left: text.left - box.left, right: box.right - text.right,
+                narrow: document.fonts.check('11px "Liberation Sans Narrow"', b.textContent) };
+            });
+            assert.equal(got.caption, 'Заполнить');
+            assert.ok(got.narrow, `the caption's face at ${scale}`);
+            // Clear of the button's 2 px bevel by a pixel or more on each side.
+            assert.ok(got.left >= 3 && got.right >= 3, `at ${scale}: ${got.left} px left, ${got.right} px right`);
+          } finally {
+            await page.close();
+          }
+        }
+      });
+
       it('shows its caption on its title bar and as the page title, and its colour around the controls', async () => {
         const page = await openProgram(env, program);
         try {
