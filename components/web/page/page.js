@@ -261,25 +261,16 @@
 
   // ---- A program that cannot start ----
 
-  // What the user can do about it, in plain words: another browser, or a reload
-  // for a file that did not come (missing, not what it should be, or no connection).
-  const kFailures = {
-    browser: {
-      ru: 'Этот браузер не может запустить программу: в нём нет WebAssembly. Откройте страницу в другом браузере.',
-      en: 'This browser cannot run the program: it has no WebAssembly. Open the page in another browser.',
-    },
-    incomplete: {
-      ru: 'Сайт загружен не полностью: не удалось получить файл программы. Перезагрузите страницу.',
-      en: 'The site is incomplete: a file of the program could not be loaded. Reload the page.',
-    },
-  };
   const offline = () => (navigator.onLine === false ? ' (offline)' : '');
 
   function failed(kind, detail) {
     if (root.dataset.state !== 'loading') return;  // the first cause is the one to tell
     document.getElementById('window').hidden = true;
-    document.getElementById('failed-ru').textContent = kFailures[kind].ru;
-    document.getElementById('failed-en').textContent = kFailures[kind].en;
+    // The words are the page's (index.html), which says them without page.js too.
+    for (const id of ['failed-ru', 'failed-en']) {
+      const text = document.getElementById(id);
+      text.textContent = text.dataset[kind];
+    }
     document.getElementById('failed-detail').textContent = detail;
     const reload = document.getElementById('reload');
     reload.hidden = kind !== 'incomplete';
@@ -288,7 +279,6 @@
     root.dataset.state = 'failed';
     root.dataset.failure = kind;
   }
-  document.getElementById('reload').addEventListener('click', () => location.reload());
 
   page.scriptFailed = (script) => failed('incomplete', `${script.getAttribute('src')}: not loaded${offline()}`);
 

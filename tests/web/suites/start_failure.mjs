@@ -21,6 +21,17 @@ const FAULTS = [
   // Offline before the worker is installed: the page came, its files do not.
   { what: 'the connection lost after the page came', file: `${PROGRAM}.wasm`, answer: (res) => res.socket.destroy() },
   { what: 'the connection lost before its script came', file: `${PROGRAM}.js`, answer: (res) => res.socket.destroy() },
+  // The page's own script, which handles the cases above, is the one that failed: the page says it
+  // all the same. `thrown`: what the page's scripts throw by the time the program's script has run
+  // or failed, each of page.js itself: nothing from the program or its script's error handler.
+  { what: 'the page script missing', file: 'page.js', answer: (res) => res.writeHead(404).end(), thrown: [] },
+  { what: 'the page script given as a web page', file: 'page.js', thrown: [/'<'/],
+    answer: (res) => res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><p>Not here</p>') },
+  { what: 'the page script and the program\'s script missing', file: 'page.js', alongside: `${PROGRAM}.js`,
+    answer: (res) => res.writeHead(404).end(), thrown: [] },
+  { what: 'the page script throwing before it has set up', file: 'page.js', thrown: [/page script broken/],
+    answer: (res) => res.writeHead(200, { 'content-type': 'text/javascript' })
+      .end("'use strict';\nwindow.fillPage = {};\nthrow new Error('page script broken');\n") },
 ];
 
 /** What the page shows: its state, and the failure's words and reload button if it shows them. */
@@ -62,7 +73,8 @@ export function suite(browserName) {
       server = await serve(siteFolder(), (req, res) => {
         // No worker: each load fetches the files, as the first one does.
         if (req.url.endsWith('/sw.js')) return res.writeHead(404).end(), true;
-        if (!fault || !req.url.endsWith(`/${PROGRAM}/${fault.file}`)) return false;
+        if (!fault || ![fault.file, fault.alongside].some((file) => file && req.url.endsWith(`/${PROGRAM}/${file}`)))
+          return false;
         fault.answer(res);
         return true;
       });
@@ -77,6 +89,14 @@ export function suite(browserName) {
       it(`says the site is incomplete with ${f.what}, and runs once reloaded without the fault`, async () => {
         const page = await browser.newPage();
         try {
+          // Seen in the page from its start: what its scripts throw, and which scripts did not load.
+          await page.evaluateOnNewDocument(() => {
+            const seen = window.fillSeen = { thrown: [], notLoaded: [] };
+            addEventListener('error', (e) => {
+              if (e instanceof ErrorEvent) seen.thrown.push(e.message);
+              else if (e.target?.localName === 'script') seen.notLoaded.push(e.target.getAttribute('src'));
+            }, true);
+          });
           fault = f;
           await page.goto(`${server.origin}/${PROGRAM}/index.html`);
           await waitState(page, 'failed');
@@ -84,6 +104,15 @@ export function suite(browserName) {
           assertFailure(got, 'incomplete');
           assert.ok(got.detail.includes(f.file), got.detail);
           assert.equal(await focused(page), 'reload');
+          if (f.thrown) {
+            // The program's script has run (its runtime is on the page) or failed, and took nothing over.
+            await page.waitForFunction((script) => typeof window.Module?.addRunDependency === 'function'
+              || fillSeen.notLoaded.includes(script), { timeout: 15000, polling: 20 }, `${PROGRAM}.js`);
+            assertFailure(await shownFailure(page), 'incomplete');
+            const { thrown } = await page.evaluate(() => fillSeen);
+            assert.equal(thrown.length, f.thrown.length, thrown.join('\n'));
+            f.thrown.forEach((pattern, i) => assert.match(thrown[i], pattern));
+          }
           fault = null;
           await page.keyboard.press('Enter');
           await waitState(page, 'running');
