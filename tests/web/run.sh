@@ -24,10 +24,14 @@ if [ "$all" = 1 ]; then
     # Measured on two processors: Orca falls behind the keys and their focus moves.
     echo "screen_reader.py: skipped: fewer than 4 processors"
   else
-    # 77: skipped, as another Orca of this user runs.
+    # 77: no test ran, as another Orca of this user runs; said here, never counted as a pass.
     rc=0
     dbus-run-session -- /usr/bin/python3 screen_reader.py "$site" || rc=$?
-    [ "$rc" = 0 ] || [ "$rc" = 77 ] || status=1
+    case $rc in
+      0) ;;
+      77) echo "screen_reader.py: skipped: another Orca of this user is running" ;;
+      *) status=1 ;;
+    esac
   fi
 fi
 exit $status

@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "blackbox"))
 from named_controls import WINDOWS  # noqa: E402
-from screen_reader import ScreenReaderDesktop  # noqa: E402
+from screen_reader import ScreenReaderDesktop, main  # noqa: E402
 
 SITE = os.path.abspath(sys.argv.pop(1))
 # What Orca 43 calls each kind of control on a page.
@@ -150,5 +150,4 @@ class PageWithScreenReader(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    result = unittest.main(verbosity=2, exit=False).result
-    sys.exit(1 if not result.wasSuccessful() else 77 if len(result.skipped) == result.testsRun else 0)
+    main()
