@@ -6,7 +6,7 @@
 // --remote-allow-system-access opens to WebDriver BiDi.
 import { before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { PROGRAMS, WINDOWS, fill, openProgram, setField, shown, listed, useBrowser } from '../lib/harness.mjs';
+import { PROGRAMS, WINDOWS, control, fill, openProgram, setField, shown, listed, useBrowser } from '../lib/harness.mjs';
 
 // Each browser's own names of the roles: the kinds of control, the error box, the page.
 const ROLES = {
@@ -102,7 +102,7 @@ async function tree(page, browserName, condition = () => true, timeout = 5000) {
 }
 
 async function errorBox(page) {
-  await (await page.waitForSelector('::-p-aria([name="Заполнить"][role="button"])')).click();
+  await (await control(page, 'Заполнить')).click();
   await page.waitForFunction(() => document.getElementById('error').open);
 }
 
@@ -128,7 +128,8 @@ export function suite(browserName) {
           assert.deepEqual(found.map((n) => n.multiline), controls.map((c) => c.kind === 'list'));
           assert.deepEqual(nodes.filter((n) => n.focused && n.role !== roles.page).map((n) => n.name), ['Список']);
           assert.ok(nodes.some((n) => n.role === roles.button && n.name === 'Закрыть'), 'the close button');
-          // The queries a test or a tool makes by role and name find the same controls, the elements shown.
+          // The queries a test or a tool makes by role and name find the same controls, the elements
+          // shown; after the tree, as below.
           for (const [i, { name }] of expected.entries()) {
             const role = { list: 'textbox', field: 'textbox', button: 'button' }[controls[i].kind];
             const elements = await page.$$(`::-p-aria([name="${name}"][role="${role}"])`);
@@ -148,12 +149,13 @@ export function suite(browserName) {
         const fields = ['Ёж', 'a\0b', '', '\x1b', 'z'];
         for (const [i, t] of fields.entries()) await setField(page, `Символ ${i + 1}`, t);
         await fill(page);
-        const found = await page.waitForSelector('::-p-aria([name="Список"][role="textbox"])');
         const text = shown(listed(fields));
-        assert.equal(await found.evaluate((t) => t.value), text);
         const list = (nodes) => nodes.find((n) => n.role === roles.list && n.name === 'Список');
         const node = list(await tree(page, browserName, (nodes) => list(nodes)?.value === text));
-        assert.equal(node.value, text);
+        assert.equal(node?.value, text);
+        // The element found by its role and name holds the same text (after the tree, as below).
+        const found = await page.waitForSelector('::-p-aria([name="Список"][role="textbox"])');
+        assert.equal(await found.evaluate((t) => t.value), text);
       } finally {
         await page.close();
       }
@@ -164,10 +166,6 @@ export function suite(browserName) {
       try {
         await errorBox(page);
         const { title } = WINDOWS.letterfill;
-        const dialogs = await page.$$(`::-p-aria([name="${title}"][role="alertdialog"])`);
-        assert.equal(dialogs.length, 1);
-        assert.equal(await dialogs[0].evaluate((d) => d.id), 'error');
-        assert.equal((await page.$$('::-p-aria([name="OK"][role="button"])')).length, 1);
         const nodes = await tree(page, browserName, (nodes) => nodes.some((n) => n.focused && n.name === 'OK'));
         const box = nodes.filter((n) => n.role === roles.box);
         assert.deepEqual(box.map(({ name, description, modal }) => ({ name, description, modal })),
@@ -178,6 +176,13 @@ export function suite(browserName) {
           [[roles.button, 'OK']]);
         // The window behind it is out of the tree while the box is modal.
         assert.equal(nodes.some((n) => n.name === 'Список'), false, 'the list hidden behind the box');
+        // The queries a test or a tool makes by role and name find the box and its button. They come
+        // after the tree: in Firefox, the page's tree was seen to leave the parent process for good a
+        // second or two after such a query (WebDriver BiDi's accessibility locator), on a loaded machine.
+        const dialogs = await page.$$(`::-p-aria([name="${title}"][role="alertdialog"])`);
+        assert.equal(dialogs.length, 1);
+        assert.equal(await dialogs[0].evaluate((d) => d.id), 'error');
+        assert.equal((await page.$$('::-p-aria([name="OK"][role="button"])')).length, 1);
       } finally {
         await page.close();
       }
