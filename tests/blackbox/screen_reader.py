@@ -138,8 +138,8 @@ class ScreenReaderDesktop(Desktop):
     def wait_quiet(self, quiet=1.0, timeout=DEFAULT_TIMEOUT, what="Orca to go quiet"):
         """Waits until Orca has written nothing to its debug output for `quiet` seconds. It logs every
         event it is sent and every step of handling one, so by then it has handled all it was sent and
-        said all it had to: a key pressed sooner can meet it halfway through (a page's Say All, with
-        speech that ends at once, moves its place onto the next control ahead of the key's focus)."""
+        said all it had to: a key pressed sooner can meet it halfway through a page's load and the
+        focus that the page then sets, and its focus event be taken for one of those."""
         def quiet_for():
             with self._lock:
                 return time.monotonic() - self._last_output >= quiet
