@@ -6,6 +6,7 @@ file and plays nothing (its own sound, if any, goes to ALSA's null device): with
 works Orca says nothing, and the machine needs no sound device.
 
 Orca refuses to start while another Orca runs for the same user: run one such desktop at a time.
+FILL_ORCA_LOG=FILE keeps all of Orca's debug output there, to see why a wait ran out.
 """
 
 import ast
@@ -14,7 +15,10 @@ import os
 import pty
 import signal
 import subprocess
+import sys
 import threading
+import time
+import unittest
 
 from harness import DEFAULT_TIMEOUT, Desktop, wait_for
 
@@ -33,6 +37,15 @@ CAPTURE_CONF = """\
 GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {said}"
 AddVoice "en" "MALE1" "capture"
 GenericLanguage "en" "en" "utf-8"
+"""
+
+# Orca's own settings, as a user's customizations file gives them. Say All on a page's load is off:
+# a real voice is cut short by the next thing Orca says, but this one ends each text at once, so the
+# reading runs on past the focus that a page's program sets after the load, and leaves Orca's place
+# on the last control read (the next one the user tabs to, which Orca then does not announce).
+CUSTOMIZATIONS = """\
+import orca.settings
+orca.settings.sayAllOnLoad = False
 """
 
 
@@ -56,12 +69,16 @@ class ScreenReaderDesktop(Desktop):
             conf.write(SPEECHD_CONF)
         with open(os.path.join(speechd, "modules", "capture.conf"), "w") as conf:
             conf.write(CAPTURE_CONF.format(said=self.said_file))
+        os.makedirs(os.path.join(folders["data"], "orca"))
+        with open(os.path.join(folders["data"], "orca", "orca-customizations.py"), "w") as f:
+            f.write(CUSTOMIZATIONS)
         self.orca_environment = {
             "HOME": folders["home"], "XDG_CONFIG_HOME": folders["config"], "XDG_DATA_HOME": folders["data"],
             "XDG_CACHE_HOME": folders["cache"], "LANG": "C.UTF-8", "LANGUAGE": "en", "LC_ALL": "C.UTF-8",
         }
         self._spoken = []
         self._lock = threading.Lock()
+        self._last_output = time.monotonic()
         # The terminal's other end stays open here: reading gives an error while no one holds it.
         self._master, self._slave = pty.openpty()
         orca = subprocess.Popen(["orca", "--replace", "--debug-file", os.ttyname(self._slave)],
@@ -73,6 +90,11 @@ class ScreenReaderDesktop(Desktop):
         self.wait_said(lambda said: "Screen reader on." in said, what="Orca to start", timeout=60)
 
     def _read(self):
+        log_path = os.environ.get("FILL_ORCA_LOG")
+        with open(log_path, "ab") if log_path else contextlib.nullcontext() as log:
+            self._read_into(log)
+
+    def _read_into(self, log):
         pending = b""
         while True:
             try:
@@ -81,6 +103,11 @@ class ScreenReaderDesktop(Desktop):
                 return
             if not chunk:
                 return
+            with self._lock:
+                self._last_output = time.monotonic()
+            if log:
+                log.write(chunk)
+                log.flush()
             pending += chunk
             *lines, pending = pending.split(b"\n")
             for line in lines:
@@ -108,6 +135,19 @@ class ScreenReaderDesktop(Desktop):
         except TimeoutError as e:
             raise AssertionError(f"{e}; Orca said {self.spoken(since)!r}") from None
 
+    def wait_quiet(self, quiet=1.0, timeout=DEFAULT_TIMEOUT, what="Orca to go quiet"):
+        """Waits until Orca has written nothing to its debug output for `quiet` seconds. It logs every
+        event it is sent and every step of handling one, so by then it has handled all it was sent and
+        said all it had to: a key pressed sooner can meet it halfway through a page's load and the
+        focus that the page then sets, and its focus event be taken for one of those."""
+        def quiet_for():
+            with self._lock:
+                return time.monotonic() - self._last_output >= quiet
+        try:
+            wait_for(quiet_for, timeout=timeout, what=what)
+        except TimeoutError as e:
+            raise AssertionError(f"{e}: its debug output never paused for {quiet} s") from None
+
     def start(self, executable, home=None, env=None, wrapper=()):
         # The screen reader turns the programs' accessibility on, as on a user's desktop.
         env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None, "QT_ACCESSIBILITY": None, **(env or {})}
@@ -123,6 +163,14 @@ class ScreenReaderDesktop(Desktop):
             if getattr(self, end, None) is not None:
                 os.close(getattr(self, end))
                 setattr(self, end, None)
+
+
+def main():
+    """Runs the calling module's tests and exits 1 on a failure, 77 (skipped) when no test ran: a
+    suite skipped whole (another Orca is running) reports no test run and one skip, not a pass."""
+    result = unittest.main(verbosity=2, exit=False).result
+    skipped_tests = sum(1 for test, _ in result.skipped if isinstance(test, unittest.TestCase))
+    sys.exit(1 if not result.wasSuccessful() else 77 if result.testsRun == skipped_tests else 0)
 
 
 def _unquote(text):

@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 from named_controls import NAMED_CONTROLS
-from screen_reader import ScreenReaderDesktop
+from screen_reader import ScreenReaderDesktop, main
 
 SYMBOLFILL, LETTERFILL, RANDOMFILL = sys.argv[1:4]
 del sys.argv[1:4]
@@ -155,4 +155,4 @@ class RandomNumbersWindow(ScreenReaderChecks, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    main()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser suites against a built site, in Debian's Chromium and Firefox ESR,
-# then Orca reading the pages in Chromium:
+# then Orca reading the pages in both:
 #   tests/web/run.sh SITE [TEST FILE...]
 # SITE is the folder scripts/build-web.sh prints last; with no files, every
 # *.test.mjs here and the screen-reader test.
@@ -22,14 +22,14 @@ jobs=$(nproc); [ "$jobs" -le 6 ] || jobs=6
 FILL_WEB_SITE=$site node --test --test-timeout=180000 --test-concurrency="${FILL_WEB_JOBS:-$jobs}" "$@" || status=1
 
 if [ "$all" = 1 ]; then
-  if [ "$(nproc)" -lt 4 ]; then
-    # Measured on two processors: Orca falls behind the keys and their focus moves.
-    echo "screen_reader.py: skipped: fewer than 4 processors"
-  else
-    # 77: skipped, as another Orca of this user runs.
-    rc=0
-    dbus-run-session -- /usr/bin/python3 screen_reader.py "$site" || rc=$?
-    [ "$rc" = 0 ] || [ "$rc" = 77 ] || status=1
-  fi
+  # Orca reading the pages in Chromium and in Firefox ESR. 77: no test ran, as another Orca of this
+  # user runs; said here, never counted as a pass.
+  rc=0
+  dbus-run-session -- /usr/bin/python3 screen_reader.py "$site" || rc=$?
+  case $rc in
+    0) ;;
+    77) echo "screen_reader.py: skipped: another Orca of this user is running" ;;
+    *) status=1 ;;
+  esac
 fi
 exit $status

@@ -97,15 +97,16 @@ export async function launch(name, extra = {}) {
 
 /**
  * For a test file: the site served and one browser (FILL_WEB_BROWSER or the
- * given one) for all its tests. The returned object fills in before the tests.
+ * given one, launched with extra as launch takes it) for all its tests. The
+ * returned object fills in before the tests.
  */
-export function useBrowser(name) {
+export function useBrowser(name, extra = {}) {
   const env = { name, browser: null, origin: null };
   let server;
   before(async () => {
     server = await serve(siteFolder());
     env.origin = server.origin;
-    env.browser = await launch(name);
+    env.browser = await launch(name, extra);
   });
   after(async () => {
     await env.browser?.close();
