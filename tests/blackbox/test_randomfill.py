@@ -6,7 +6,7 @@ import sys
 import unittest
 
 from designed_window import DesignedWindow
-from harness import ProgramTestCase, wait_for
+from harness import ProgramTestCase, settled, wait_for
 from named_controls import WINDOWS
 
 EXECUTABLE = sys.argv.pop(1)

@@ -59,7 +59,14 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
     };
     for (const auto& c : layout) {
         EXPECT_EQ(WidgetOf(*c.control)->geometry(), c.bounds) << c.control->Name;
-        EXPECT_EQ(WidgetOf(*c.control)->font(), window->font()) << c.control->Name;
+        const QFont font = WidgetOf(*c.control)->font();
+        if (c.control == form->Button1) {
+            // The caption's narrow face, at the window's size, so that it fits narrow buttons.
+            EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans Narrow");
+            EXPECT_EQ(font.pixelSize(), window->font().pixelSize());
+        } else {
+            EXPECT_EQ(font, window->font()) << c.control->Name;
+        }
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(WidgetOf(*c.control));
         ASSERT_NE(accessible, nullptr) << c.control->Name;
         EXPECT_EQ(accessible->text(QAccessible::Name), c.name) << c.control->Name;
