@@ -5,7 +5,6 @@ list is read back as a screen reader reads it (the accessibility bus) and as a
 copy carries it (select all, Ctrl+C, the clipboard)."""
 
 import os
-import resource
 import socket
 import subprocess
 import sys

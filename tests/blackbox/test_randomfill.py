@@ -11,6 +11,7 @@ from named_controls import WINDOWS
 
 EXECUTABLE = sys.argv.pop(1)
 CAPTION = WINDOWS["randomfill"]["caption"]
+MONEY_GREEN = tuple(WINDOWS["randomfill"]["colour"])
 PLAIN_NUMBER = re.compile(r"0|[1-9][0-9]?")
 
 
