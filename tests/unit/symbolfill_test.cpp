@@ -76,8 +76,7 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
         EXPECT_EQ(FieldAt(k)->Text.Value(), "");
     EXPECT_EQ(PushButtonOf(*form->Button1)->text(), "Заполнить");
     EXPECT_EQ(QFontMetrics(window->font()).height(), 13);
-    EXPECT_EQ(WidgetOf(*form->Memo1)->palette().color(QPalette::Base),
-              QColor(Qt::white));
+    EXPECT_EQ(WidgetOf(*form->Memo1)->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 TEST_F(SymbolsWindow, FocusStartsOnTheListAndTabFollowsTheStoredOrder)
