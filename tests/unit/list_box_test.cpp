@@ -61,6 +61,18 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Black on white with a plain blue selection, so that pixels tell text, background and selection apart.
+    QPalette paintPlain()
+    {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Highlight, QColor(0, 0, 200));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        box->setPalette(palette);
+        return palette;
+    }
+
     std::unique_ptr<QWidget> window;
     ListBox* box = nullptr;
 };
@@ -744,12 +756,7 @@ int DarkPixels(const QImage& image, const QRect& area)
 
 TEST_F(Box, PaintsTheCaretTheSelectionPicturesAndWrappedRows)
 {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(0, 0, 200));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    box->setPalette(palette);
+    paintPlain();
     const auto shot = [&] { return box->viewport()->grab().toImage(); };
 
     hold("");
@@ -802,10 +809,7 @@ TEST_F(Box, PaintsTheCaretTheSelectionPicturesAndWrappedRows)
 
 TEST_F(Box, ControlCharactersShowAsTheirNamesInABox)
 {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    box->setPalette(palette);
+    paintPlain();
     std::vector<char16_t> controls;
     for (char16_t c = 0; c < 0x20; ++c)
         if (c != u'\t' && c != u'\n')
@@ -853,12 +857,7 @@ TEST_F(Box, ControlCharactersShowAsTheirNamesInABox)
 // each selected line break shows, an empty line's as a space's width.
 TEST_F(Box, ASelectionOverLineBreaksAndEmptyLinesIsDrawn)
 {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(0, 0, 200));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    box->setPalette(palette);
+    const QPalette palette = paintPlain();
     QPlainTextEdit qt(window.get());
     qt.setGeometry(box->geometry().translated(0, box->height()));
     qt.setFont(box->font());
@@ -914,10 +913,7 @@ TEST_F(Box, ASelectionOverLineBreaksAndEmptyLinesIsDrawn)
 // at the very top, whole too.)
 TEST_F(Box, TheTopRowIsWhole)
 {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    box->setPalette(palette);
+    paintPlain();
     QString line;
     for (int i = 0; i < 150; ++i)
         line += i % 3 == 0 ? QString("word%1 ").arg(i)
