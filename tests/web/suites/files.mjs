@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fill, launch, listValue, listed, openProgram, shown, useBrowser } from '../lib/harness.mjs';
+import { dropFile, fill, launch, listValue, listed, openProgram, shown, useBrowser } from '../lib/harness.mjs';
 
 // The file rules every backend's suite shares (tests/data/letterfill_files.json):
 // each part of a file's bytes a string (its UTF-8) or a list of byte values.
@@ -40,18 +40,6 @@ async function failingClick(page) {
   assert.ok(message !== null, 'the error box is open');
   await closeBox(page);
   return message;
-}
-
-/** Gives the file to the window as a drop of it from the desktop would (Chromium: a handle with it). */
-async function drop(page, file) {
-  const box = await page.$eval('#window', (w) => {
-    const r = w.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  const cdp = await page.createCDPSession();
-  const data = { items: [], files: [file], dragOperationsMask: 1 };
-  for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, ...box, data });
-  await cdp.detach();
 }
 
 export function suite(browserName) {
@@ -268,7 +256,7 @@ export function suite(browserName) {
         const page = await openProgram(env, 'letterfill');
         try {
           const file = write('dropped.txt', 'before\n');
-          await drop(page, file);
+          await dropFile(page, browserName, file);
           await page.waitForFunction(() => document.getElementById('file').files[0]?.name === 'dropped.txt');
           await fill(page);
           fs.writeFileSync(file, 'after, and longer\n');
@@ -290,7 +278,7 @@ export function suite(browserName) {
           await page.goto(`${env.origin}/letterfill/index.html`);
           await page.waitForFunction(() => document.documentElement.dataset.state === 'running');
           const file = write('kept.txt', 'kept\n');
-          await drop(page, file);
+          await dropFile(page, browserName, file);
           await page.waitForFunction(() => document.getElementById('file').files[0]?.name === 'kept.txt');
           await fill(page);
           // Once the handle is stored, which the drop started.
