@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,8 +61,9 @@ TEST_F(SymbolsWindow, OpensAsDesigned)
     for (const auto& c : layout) {
         EXPECT_EQ(WidgetOf(*c.control)->geometry(), c.bounds) << c.control->Name;
         const QFont font = WidgetOf(*c.control)->font();
-        if (c.control == form->Button1) {
-            // The caption's narrow face, at the window's size, so that it fits narrow buttons.
+        if (c.control == form->Button1 && QFontDatabase::families().contains("Liberation Sans Narrow")) {
+            // The caption's narrow face where the system has it, at the window's size, so that it fits narrow
+            // buttons; elsewhere the window's font, as every other control.
             EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans Narrow");
             EXPECT_EQ(font.pixelSize(), window->font().pixelSize());
         } else {
