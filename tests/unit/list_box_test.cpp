@@ -510,7 +510,11 @@ TEST_F(Box, TheMenuKeyOpensTheMenuAtTheCaretBroughtIntoView)
     for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(box), static_cast<QAbstractScrollArea*>(&qt)}) {
         const char* name = area->metaObject()->className();
         const auto caret = [&] { return area == box ? box->cursorRect() : qt.cursorRect(); };
+        // The menu key goes to the focus of the active window: after the first box's menu has
+        // closed, the window may take a while to be active again.
+        window->activateWindow();
         area->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == area; }, 5000)) << name;
         QWheelEvent down(QPointF(10, 10), area->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -1200),
                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QApplication::sendEvent(area->viewport(), &down);
