@@ -176,15 +176,29 @@ VOLATILE_KEYS = ("[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video
                  "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters\\")
 
 
+def unescape(saved):
+    r"""A key's name as the system's save writes it: \\ for a separator, \xHHHH (up to four digits)
+    for a character outside printable ASCII."""
+    return re.sub(r"\\(x[0-9a-fA-F]{1,4}|.)",
+                  lambda m: chr(int(m.group(1)[1:], 16)) if len(m.group(1)) > 1 else m.group(1), saved)
+
+
 def registry_keys():
-    """The names of every key of the machine's and the user's registry, both views."""
+    """The names of every key of the machine's and the user's registry, both views (the 32-bit one
+    below Wow6432Node), as regedit names them: from the system's own save of each hive, which
+    writes a key a line."""
     keys = set()
-    out = os.path.join(SESSION.dir, "export.reg")
-    for hive in ("HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"):
-        subprocess.run(["wine", "regedit", "/E", winebox.windows_path(out), hive], env=ENV, check=True, timeout=120,
-                       stdout=SESSION.log, stderr=SESSION.log)
-        with open(out, encoding="utf-16") as f:
-            keys.update(line.strip() for line in f if line.startswith("[") and not line.startswith(VOLATILE_KEYS))
+    out = os.path.join(SESSION.dir, "hive.txt")
+    for hive, name in (("HKLM", "HKEY_LOCAL_MACHINE"), ("HKCU", "HKEY_CURRENT_USER")):
+        subprocess.run([winebox.WINE64, SESSION.probe_exe, "savekeys", hive, winebox.windows_path(out)], env=ENV,
+                       check=True, timeout=120, stdout=SESSION.log, stderr=SESSION.log)
+        with open(out, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = re.match(r"^\[(.*)\] [0-9]+$", line)
+                if m:
+                    key = "[" + name + "\\" + unescape(m.group(1)) + "]"
+                    if not key.startswith(VOLATILE_KEYS):
+                        keys.add(key)
     return keys
 
 
