@@ -273,3 +273,11 @@ class ProgramTestCase(unittest.TestCase):
     def wrapper(self):
         """A command the program is started through (see Program); none by default."""
         return ()
+
+
+def main():
+    """Runs the calling module's tests and exits 1 on a failure, 77 (skipped) when no test ran: a
+    suite skipped whole (in setUpModule or setUpClass) reports no test run and one skip, not a pass."""
+    result = unittest.main(verbosity=2, exit=False).result
+    skipped_tests = sum(1 for test, _ in result.skipped if isinstance(test, unittest.TestCase))
+    sys.exit(1 if not result.wasSuccessful() else 77 if result.testsRun == skipped_tests else 0)

@@ -15,10 +15,8 @@ import os
 import pty
 import signal
 import subprocess
-import sys
 import threading
 import time
-import unittest
 
 from harness import DEFAULT_TIMEOUT, Desktop, wait_for
 
@@ -163,14 +161,6 @@ class ScreenReaderDesktop(Desktop):
             if getattr(self, end, None) is not None:
                 os.close(getattr(self, end))
                 setattr(self, end, None)
-
-
-def main():
-    """Runs the calling module's tests and exits 1 on a failure, 77 (skipped) when no test ran: a
-    suite skipped whole (another Orca is running) reports no test run and one skip, not a pass."""
-    result = unittest.main(verbosity=2, exit=False).result
-    skipped_tests = sum(1 for test, _ in result.skipped if isinstance(test, unittest.TestCase))
-    sys.exit(1 if not result.wasSuccessful() else 77 if result.testsRun == skipped_tests else 0)
 
 
 def _unquote(text):

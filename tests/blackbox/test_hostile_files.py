@@ -8,9 +8,8 @@ import os
 import socket
 import subprocess
 import sys
-import unittest
 
-from harness import Desktop, wait_for
+from harness import Desktop, main, wait_for
 from letterfill_case import LetterfillCase
 import letterfill_files  # from tests/support, which the harness puts on the path
 
@@ -276,6 +275,4 @@ class MemoryGroup(HostileCase):
 
 
 if __name__ == "__main__":
-    # 77 when every case run was skipped, so that CTest shows the suite as skipped, not passed.
-    result = unittest.main(verbosity=2, exit=False).result
-    sys.exit(1 if not result.wasSuccessful() else 77 if len(result.skipped) == result.testsRun else 0)
+    main()

@@ -16,7 +16,8 @@ import tempfile
 import unittest
 
 from named_controls import NAMED_CONTROLS
-from screen_reader import ScreenReaderDesktop, main
+from harness import main
+from screen_reader import ScreenReaderDesktop
 
 SYMBOLFILL, LETTERFILL, RANDOMFILL = sys.argv[1:4]
 del sys.argv[1:4]

@@ -23,7 +23,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "blackbox"))
 from harness import wait_for  # noqa: E402
 from named_controls import WINDOWS  # noqa: E402
-from screen_reader import ScreenReaderDesktop, main  # noqa: E402
+from harness import main  # noqa: E402
+from screen_reader import ScreenReaderDesktop  # noqa: E402
 
 SITE = os.path.abspath(sys.argv.pop(1))
 # What Orca 43 calls each kind of control on a page.
