@@ -89,9 +89,9 @@ async function firefoxTree(page) {
 /**
  * The tree once condition holds of it, or as it is at the deadline, for the
  * assertions to report: Firefox's parent process gets the page's changes a
- * little after the page makes them.
+ * little after the page makes them, seconds after on a loaded machine.
  */
-async function tree(page, browserName, condition = () => true, timeout = 5000) {
+async function tree(page, browserName, condition = () => true, timeout = 30000) {
   const read = browserName === 'chromium' ? chromiumTree : firefoxTree;
   const deadline = Date.now() + timeout;
   for (;;) {
@@ -103,7 +103,9 @@ async function tree(page, browserName, condition = () => true, timeout = 5000) {
 
 async function errorBox(page) {
   await (await control(page, 'Заполнить')).click();
-  await page.waitForFunction(() => document.getElementById('error').open);
+  // The page's focus on the box's button first: the tree is read for what the page has done.
+  await page.waitForFunction(() => document.getElementById('error').open
+    && document.activeElement?.id === 'error-ok' && document.hasFocus());
 }
 
 export function suite(browserName) {
