@@ -166,6 +166,10 @@ export function suite(browserName) {
     it('meets the error box as an alert dialog named by its title and described by its message', async () => {
       const page = await openProgram(env, 'letterfill');
       try {
+        // The tab's process may have started its accessibility after the page set its focus, and
+        // then takes the document for the focus until the focus moves: the box is opened once the
+        // tree reports the list's focus, as an assistive technology present from the start has it.
+        await tree(page, browserName, someFocus);
         await errorBox(page);
         const { title } = WINDOWS.letterfill;
         const nodes = await tree(page, browserName, (nodes) => nodes.some((n) => n.focused && n.name === 'OK'));
