@@ -9,7 +9,7 @@ set(FILL_LINUX_DATA ${CMAKE_CURRENT_LIST_DIR}/../packaging/linux)
 # so the id claims nobody else's name.
 set(FILL_APPSTREAM_ID_PREFIX example.c_seed_aad43d03)
 set(FILL_SCREENSHOT_BASE_URL "" CACHE STRING
-    "Web address where the README's docs/ folder is published, for the screenshots in the AppStream metadata (empty: none)")
+    "Web address where the docs/ folder is published, for the screenshots in the AppStream metadata (empty: none)")
 
 # The copyright file names the holders of the whole work (its "Files: *"
 # paragraph) and who answers for it (Upstream-Contact, its address left out):

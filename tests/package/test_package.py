@@ -166,11 +166,11 @@ class PackageContents(unittest.TestCase):
                 self.assertIn(f'<launchable type="desktop-id">{name}.desktop</launchable>', text)
                 self.assertIn(f"<binary>{name}</binary>", text)
 
-    def test_letterfill_page_names_every_message_of_the_readme(self):
-        # The README's table of letterfill's messages, and the page's DIAGNOSTICS.
-        readme = (ROOT / "README.md").read_text(encoding="utf-8")
-        section = readme.split("## letterfill and its file", 1)[1].split("\n## ", 1)[0]
-        # A message may wrap across the README's lines.
+    def test_letterfill_page_names_every_message_of_the_documented_rules(self):
+        # The table of letterfill's messages in docs/behaviour.md, and the page's DIAGNOSTICS.
+        rules = (ROOT / "docs/behaviour.md").read_text(encoding="utf-8")
+        section = rules.split("## letterfill and its file", 1)[1].split("\n## ", 1)[0]
+        # A message may wrap across the document's lines.
         messages = {" ".join(m.split()) for m in re.findall(r'"([A-Z][^"]*\.)"', section)}
         self.assertIn("File not found.", messages)
         page = run("man", "--local-file", str(self.tree / "usr/share/man/man1/letterfill.1.gz"),
@@ -187,13 +187,13 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class ScreenshotsInMetadata(unittest.TestCase):
-    """With FILL_SCREENSHOT_BASE_URL set, each metainfo points at the README's screenshot there."""
+    """With FILL_SCREENSHOT_BASE_URL set, each metainfo points at its screenshot of docs/ there."""
 
     def setUp(self):
         if INSTALL_ROOT:
             self.skipTest("the metadata's build is the same for every architecture")
 
-    def test_screenshot_urls_reach_the_readme_pictures(self):
+    def test_screenshot_urls_reach_the_pictures_of_docs(self):
         handler = functools.partial(QuietHandler, directory=str(ROOT / "docs"))
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
