@@ -14,7 +14,7 @@ bool IsSpace(char16_t c)
 // symbols or punctuation marks typed next to a word is a step of its own.
 // Letters, digits and marks of every script are word characters; the other
 // characters are the ASCII ones that are neither, the Latin-1 signs, and the
-// blocks of punctuation and symbols.
+// blocks of punctuation, currency signs and symbols.
 enum class CharKind { kWord, kSpace, kOther };
 
 CharKind KindOf(char16_t c)
@@ -28,8 +28,9 @@ CharKind KindOf(char16_t c)
     const bool other = c < 0xA0 ||
         (c <= 0xBF && c != 0xAA && c != 0xB2 && c != 0xB3 && c != 0xB5 && c != 0xB9 && c != 0xBA &&
          !(c >= 0xBC && c <= 0xBE)) ||
-        c == 0xD7 || c == 0xF7 || (c >= 0x2010 && c <= 0x205E) || (c >= 0x2190 && c <= 0x2BFF) ||
-        (c >= 0x3001 && c <= 0x3003) || (c >= 0x3008 && c <= 0x3020) || (c >= 0xFF01 && c <= 0xFF0F);
+        c == 0xD7 || c == 0xF7 || (c >= 0x2010 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20CF) ||
+        (c >= 0x2190 && c <= 0x2BFF) || (c >= 0x3001 && c <= 0x3003) || (c >= 0x3008 && c <= 0x3020) ||
+        (c >= 0xFF01 && c <= 0xFF0F);
     return other ? CharKind::kOther : CharKind::kWord;
 }
 
