@@ -86,13 +86,13 @@ bool Matches(const Binding& b, const QKeyEvent& e)
 
 std::optional<ListBox::KeyCommand> ListBox::commandOf(const QKeyEvent& key)
 {
-    for (const Binding& b : kBindings)
-        if (Matches(b, key))
-            return KeyCommand{b.command, b.extend, b.claimed};
-    // A character typed, in any layout.
+    // A character typed, in any layout (no binding is a key with a character).
     const Qt::KeyboardModifiers mods = key.modifiers();
     if (!key.text().isEmpty() && key.text().front().isPrint() && !(mods & (Qt::ControlModifier | Qt::MetaModifier)))
         return KeyCommand{std::nullopt, false, true};
+    for (const Binding& b : kBindings)
+        if (Matches(b, key))
+            return KeyCommand{b.command, b.extend, b.claimed};
     return std::nullopt;
 }
 
