@@ -63,31 +63,32 @@ std::u16string_view ListEditor::SelectedText() const
     return text_.Text(from, to);
 }
 
-void ListEditor::Moved(std::size_t oldAnchor, std::size_t oldCaret, bool reveal, bool blink, bool primary)
+// Every move of the caret and the anchor: the view hears of the text's change
+// first, if there was one, with both already in place.
+void ListEditor::Place(std::size_t anchor, std::size_t caret, Show show, const Changed* changed)
 {
-    view_.SelectionMoved({oldAnchor, oldCaret, reveal, blink, primary});
+    const std::size_t oldAnchor = anchor_, oldCaret = caret_;
+    anchor_ = anchor;
+    caret_ = caret;
+    if (changed)
+        view_.TextChanged(changed->offset, changed->removed, changed->added);
+    view_.SelectionMoved({oldAnchor, oldCaret, show.reveal, show.blink, show.primary});
 }
 
 void ListEditor::Select(std::size_t anchor, std::size_t caret)
 {
-    const std::size_t oldAnchor = anchor_, oldCaret = caret_;
-    anchor_ = std::min(anchor, text_.BoxLength());
-    caret_ = std::min(caret, text_.BoxLength());
     goalX_ = -1;
     history_.Break();
-    Moved(oldAnchor, oldCaret, true, true, false);
+    Place(std::min(anchor, text_.BoxLength()), std::min(caret, text_.BoxLength()), {true, true, false});
 }
 
 void ListEditor::MoveTo(std::size_t at, bool extend, bool keepGoal)
 {
-    const std::size_t oldAnchor = anchor_, oldCaret = caret_;
-    caret_ = std::min(at, text_.BoxLength());
-    if (!extend)
-        anchor_ = caret_;
+    at = std::min(at, text_.BoxLength());
     if (!keepGoal)
         goalX_ = -1;
     history_.Break();
-    Moved(oldAnchor, oldCaret, true, true, extend);
+    Place(extend ? anchor_ : at, at, {true, true, extend});
 }
 
 std::size_t ListEditor::RowMove(int rows)
@@ -129,11 +130,9 @@ void ListEditor::Change(std::size_t from, std::size_t to, std::u16string_view te
     text_.Replace(from, to - from, text);
     if (kind)
         history_.Record(from, removed, text, *kind);
-    const std::size_t oldAnchor = anchor_, oldCaret = caret_;
-    caret_ = anchor_ = from + added;
     goalX_ = -1;
-    view_.TextChanged(from, removed, added);
-    Moved(oldAnchor, oldCaret, true, true, false);
+    const Changed changed{from, removed, added};
+    Place(from + added, from + added, {true, true, false}, &changed);
 }
 
 void ListEditor::Insert(std::u16string_view text, EditHistory::Kind kind)
@@ -199,11 +198,8 @@ bool ListEditor::Execute(Command command, bool extend)
             InsertForeign(*pasted);
         break;
     case Command::kSelectAll: {
-        const std::size_t oldAnchor = anchor_, oldCaret = caret_;
-        anchor_ = 0;
-        caret_ = text_.BoxLength();
         history_.Break();
-        Moved(oldAnchor, oldCaret, false, false, true);
+        Place(0, text_.BoxLength(), {false, false, true});
         break;
     }
     case Command::kRight:
@@ -290,11 +286,9 @@ void ListEditor::HandOver()
     const std::size_t before = text_.BoxLength();
     text_.HandedOver();
     history_.Break();
-    const std::size_t oldAnchor = anchor_, oldCaret = caret_;
-    caret_ = anchor_ = text_.BoxLength();
     goalX_ = -1;
-    view_.TextChanged(before, u"", text_.BoxLength() - before);
-    Moved(oldAnchor, oldCaret, true, false, false);
+    const Changed changed{before, u"", text_.BoxLength() - before};
+    Place(text_.BoxLength(), text_.BoxLength(), {true, false, false}, &changed);
 }
 
 void ListEditor::Reset() noexcept
@@ -317,11 +311,8 @@ void ListEditor::PressUnit(Unit unit, std::pair<std::size_t, std::size_t> range)
 {
     dragUnit_ = unit;
     dragOrigin_ = range;
-    const std::size_t oldAnchor = anchor_, oldCaret = caret_;
-    anchor_ = range.first;
-    caret_ = range.second;
     history_.Break();
-    Moved(oldAnchor, oldCaret, false, false, false);
+    Place(range.first, range.second, {false, false, false});
 }
 
 void ListEditor::PressWord(std::size_t at)
@@ -341,15 +332,10 @@ void ListEditor::DragTo(std::size_t at)
         unit = layout_.WordAt(at);
     else if (dragUnit_ == Unit::kLine)
         unit = LineRangeAt(at);
-    const std::size_t oldAnchor = anchor_, oldCaret = caret_;
-    if (unit.first < dragOrigin_.first) {
-        anchor_ = dragOrigin_.second;
-        caret_ = unit.first;
-    } else {
-        anchor_ = dragOrigin_.first;
-        caret_ = std::max(unit.second, dragOrigin_.second);
-    }
-    Moved(oldAnchor, oldCaret, true, false, false);
+    if (unit.first < dragOrigin_.first)
+        Place(dragOrigin_.second, unit.first, {true, false, false});
+    else
+        Place(dragOrigin_.first, std::max(unit.second, dragOrigin_.second), {true, false, false});
 }
 
 bool ListEditor::Drop(std::size_t at, std::u16string_view text, bool moveSelection)

@@ -174,7 +174,17 @@ public:
 private:
     enum class Unit { kCharacter, kWord, kLine };
 
-    void Moved(std::size_t oldAnchor, std::size_t oldCaret, bool reveal, bool blink, bool primary);
+    struct Show {
+        bool reveal;
+        bool blink;
+        bool primary;
+    };
+    struct Changed {
+        std::size_t offset;
+        std::u16string_view removed;
+        std::size_t added;
+    };
+    void Place(std::size_t anchor, std::size_t caret, Show show, const Changed* changed = nullptr);
     void Change(std::size_t from, std::size_t to, std::u16string_view text, std::optional<EditHistory::Kind> kind);
     void DeleteTo(std::size_t to, EditHistory::Kind kind);
     std::size_t RowMove(int rows);
