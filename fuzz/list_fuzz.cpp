@@ -11,7 +11,7 @@
 
 #include "components/core/text_encoding.h"
 #include "components/qt/qt_access.h"
-#include "components/qt/qt_list_view.h"
+#include "components/qt/qt_list_box.h"
 #include "fuzz/fuzz_check.h"
 #include "letterfill/Unit3.h"
 

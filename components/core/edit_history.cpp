@@ -6,7 +6,39 @@ namespace {
 
 bool IsSpace(char16_t c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n';
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+        (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Typing goes back word by word, each with the spaces after it: a run of
+// symbols or punctuation marks typed next to a word is a step of its own.
+// Letters, digits and marks of every script are word characters; the other
+// characters are the ASCII ones that are neither, the Latin-1 signs, and the
+// blocks of punctuation, currency signs and symbols.
+enum class CharKind { kWord, kSpace, kOther };
+
+CharKind KindOf(char16_t c)
+{
+    if (IsSpace(c))
+        return CharKind::kSpace;
+    if (c < 0x80) {
+        const bool word = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        return word ? CharKind::kWord : CharKind::kOther;
+    }
+    const bool other = c < 0xA0 ||
+        (c <= 0xBF && c != 0xAA && c != 0xB2 && c != 0xB3 && c != 0xB5 && c != 0xB9 && c != 0xBA &&
+         !(c >= 0xBC && c <= 0xBE)) ||
+        c == 0xD7 || c == 0xF7 || (c >= 0x2010 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20CF) ||
+        (c >= 0x2190 && c <= 0x2BFF) || (c >= 0x3001 && c <= 0x3003) || (c >= 0x3008 && c <= 0x3020) ||
+        (c >= 0xFF01 && c <= 0xFF0F);
+    return other ? CharKind::kOther : CharKind::kWord;
+}
+
+// Whether `typed`, typed just after `before`, goes on the same step.
+bool TypedTogether(char16_t before, char16_t typed)
+{
+    const CharKind kind = KindOf(typed);
+    return kind == CharKind::kSpace || kind == KindOf(before);
 }
 
 }  // namespace
@@ -34,7 +66,7 @@ void EditHistory::Record(std::size_t offset, std::u16string_view removed, std::u
         // Typing goes on where it stopped; a step is a word with the spaces after
         // it, so that the first undo after "one two " takes back "two ".
         if (kind == Kind::kTyped && removed.empty() && offset == last.offset + last.inserted.size() &&
-            !(!IsSpace(inserted.front()) && !last.inserted.empty() && IsSpace(last.inserted.back()))) {
+            (last.inserted.empty() || TypedTogether(last.inserted.back(), inserted.front()))) {
             last.inserted.append(inserted);
             return;
         }

@@ -24,7 +24,8 @@ MovedText MoveText(std::u16string_view text, std::size_t from, std::size_t to, s
 class EditHistory {
 public:
     // How an edit came, so that a run of typed characters (or of deleted ones)
-    // goes back in one step, as a user expects.
+    // goes back in one step, as a user expects: typing a word at a time, each
+    // with the spaces after it, a run of punctuation or symbols a step of its own.
     enum class Kind { kTyped, kDeletedBack, kDeletedForward, kOther };
 
     // One change to make to the text: replace [offset, offset + removed) by

@@ -1,5 +1,6 @@
 // The Qt 6 Widgets backend: the application, fonts, the message loop and the error box.
 
+#include "components/qt/qt_list_access.h"
 #include "components/qt/qt_widgets.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ public:
         // The classic bevelled look of the design's platform.
         QApplication::setStyle(QStyleFactory::create("Windows"));
         QApplication::setPalette(QApplication::style()->standardPalette());
+        InstallListAccessibility();
         for (const char* path : kClassicFonts)
             if (QFileInfo::exists(path))
                 QFontDatabase::addApplicationFont(path);

@@ -3,7 +3,7 @@
 
 #include "components/qt/qt_list_access.h"
 
-#include "components/qt/qt_list_view.h"
+#include "components/qt/qt_list_box.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -286,31 +286,54 @@ QAccessibleInterface* ListFactory(const QString&, QObject* object)
     return nullptr;
 }
 
-}  // namespace
-
-void AnnounceTextChange(ListBox& box, std::size_t offset, std::size_t removed, std::size_t added)
-{
-    if (removed == 0 && added == 0)
-        return;
-    const int at = static_cast<int>(offset);
-    const QString went(static_cast<qsizetype>(removed), QLatin1Char(' '));  // Qt's own events do not carry it either
-    const QString came = Shown(box.text(), offset, offset + added, true);
-    if (removed == 0) {
-        QAccessibleTextInsertEvent event(&box, at, came);
-        QAccessible::updateAccessibility(&event);
-    } else if (added == 0) {
-        QAccessibleTextRemoveEvent event(&box, at, went);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(&box, at, went, came);
-        QAccessible::updateAccessibility(&event);
+// Each change of a box's text and selection, told to a screen reader if one listens.
+class Announcer : public ListBoxListener {
+public:
+    void textChanged(ListBox& box, std::size_t offset, std::size_t removed, std::size_t added) override
+    {
+        if (!QAccessible::isActive() || (removed == 0 && added == 0))
+            return;
+        const int at = static_cast<int>(offset);
+        const QString went(static_cast<qsizetype>(removed),
+                           QLatin1Char(' '));  // Qt's own events do not carry it either
+        const QString came = Shown(box.text(), offset, offset + added, true);
+        if (removed == 0) {
+            QAccessibleTextInsertEvent event(&box, at, came);
+            QAccessible::updateAccessibility(&event);
+        } else if (added == 0) {
+            QAccessibleTextRemoveEvent event(&box, at, went);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(&box, at, went, came);
+            QAccessible::updateAccessibility(&event);
+        }
     }
-}
+
+    void selectionChanged(ListBox& box, std::size_t oldAnchor, std::size_t oldCaret) override
+    {
+        if (!QAccessible::isActive())
+            return;
+        if (box.hasSelection() || oldAnchor != oldCaret) {
+            const auto [from, to] = box.selection();
+            QAccessibleTextSelectionEvent event(&box, static_cast<int>(from), static_cast<int>(to));
+            event.setCursorPosition(static_cast<int>(box.caret()));
+            QAccessible::updateAccessibility(&event);
+        }
+        if (oldCaret != box.caret()) {
+            QAccessibleTextCursorEvent event(&box, static_cast<int>(box.caret()));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+};
+
+}  // namespace
 
 void InstallListAccessibility()
 {
+    static Announcer announcer;
     static const bool installed = [] {
         QAccessible::installFactory(&ListFactory);
+        ListBox::setListener(&announcer);
         return true;
     }();
     (void)installed;

@@ -1,7 +1,7 @@
 #include "tests/support/ui.h"
 
 #include "components/qt/qt_access.h"
-#include "components/qt/qt_list_view.h"
+#include "components/qt/qt_list_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>

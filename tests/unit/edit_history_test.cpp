@@ -57,6 +57,11 @@ TEST(EditHistory, EditsGoBackInTheStepsAUserMadeThem)
          [](Edited& e) { e.type(0, u"ab  cd "); },
          {u"ab  ", u""}},
         {"a line break typed after a word goes with it", [](Edited& e) { e.type(0, u"ab\ncd"); }, {u"ab\n", u""}},
+        {"punctuation typed next to a word is a step of its own, with its spaces",
+         [](Edited& e) { e.type(0, u"one, two"); },
+         {u"one, ", u"one", u""}},
+        {"symbols between letters part them", [](Edited& e) { e.type(0, u"a+b"); }, {u"a+", u"a", u""}},
+        {"letters and marks of any script are a word", [](Edited& e) { e.type(0, u"ё́ж µ"); }, {u"ё́ж ", u""}},
         {"a break parts typing",
          [](Edited& e) {
              e.type(0, u"ab");

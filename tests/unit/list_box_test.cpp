@@ -2,7 +2,7 @@
 // and mouse over several scripts, editing and undo, the clipboards, input
 // methods, what a screen reader reads of its rows, and what it paints.
 
-#include "components/qt/qt_list_view.h"
+#include "components/qt/qt_list_box.h"
 
 #include <gtest/gtest.h>
 

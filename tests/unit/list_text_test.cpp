@@ -2,7 +2,7 @@
 // screen reader is given, whatever the box shows in place of a character.
 
 #include "components/qt/qt_access.h"
-#include "components/qt/qt_list_view.h"
+#include "components/qt/qt_list_box.h"
 #include "tests/support/ui.h"
 #include "tests/unit/test_form.h"
 

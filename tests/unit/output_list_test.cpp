@@ -1,7 +1,7 @@
 // The output list: how appended lines join what the list holds, and how the box behaves.
 
 #include "components/qt/qt_access.h"
-#include "components/qt/qt_list_view.h"
+#include "components/qt/qt_list_box.h"
 #include "tests/support/ui.h"
 #include "tests/unit/test_form.h"
 
