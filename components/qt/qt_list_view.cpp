@@ -82,7 +82,7 @@ constexpr qreal kControlPad = 2;
 
 }  // namespace
 
-ListBox::ListBox(QWidget* parent) : QAbstractScrollArea(parent), text_(kSigns, native::listingCost())
+ListBox::ListBox(QWidget* parent) : QAbstractScrollArea(parent), text_(kSigns, native::listingCost(), memory::Available)
 {
     InstallListAccessibility();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

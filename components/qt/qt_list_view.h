@@ -7,8 +7,8 @@
 // of its own, made when it is first needed and kept while it is near the
 // screen. The view is placed by its top row, so nothing above it is measured.
 
-#include "components/core/edit_history.h"
-#include "components/core/list_text.h"
+#include "components/core/text/edit_history.h"
+#include "components/core/text/list_text.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

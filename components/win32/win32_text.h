@@ -2,7 +2,7 @@
 // Window texts, in the UTF-16 of the window APIs (components/core/wide_text.h
 // converts them from and to the seam's UTF-8).
 
-#include "components/core/wide_text.h"
+#include "components/core/text/wide_text.h"
 
 #include <windows.h>
 

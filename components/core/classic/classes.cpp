@@ -1,4 +1,4 @@
-#include "components/core/classes.h"
+#include "components/core/classic/classes.h"
 
 TComponent::~TComponent()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The object model: components own the components created with them as owner.
 
-#include "components/core/sys_utils.h"
+#include "components/core/classic/sys_utils.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "components/core/controls.h"
+#include "components/core/classic/controls.h"
 
-#include "components/core/forms.h"
-#include "components/core/text_encoding.h"
+#include "components/core/classic/application.h"
+#include "components/core/text/text_encoding.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Controls: the output list (TMemo), the input field (TEdit) and the push button (TButton).
 
-#include "components/core/classes.h"
+#include "components/core/classic/classes.h"
 #include "components/core/native.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "components/core/float_format.h"
+#include "components/core/classic/float_format.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Floating-point values as text.
 
-#include "components/core/sys_utils.h"
+#include "components/core/classic/sys_utils.h"
 
 // The general number format: the value rounded to 15 significant digits, with
 // no trailing zeros and a decimal point only where a fraction remains. Fixed

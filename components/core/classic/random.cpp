@@ -1,7 +1,7 @@
-#include "components/core/random.h"
+#include "components/core/classic/random.h"
 
-#include "components/core/random_clock.h"
-#include "components/core/sys_utils.h"
+#include "components/core/classic/sys_utils.h"
+#include "components/core/system/random_clock.h"
 
 #include <cstdint>
 #include <random>

@@ -1,4 +1,4 @@
-#include "components/core/control_group.h"
+#include "components/core/system/control_group.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,6 +7,8 @@
 // check that fails raises std::bad_alloc from our own code, where unwinding is
 // safe and the default handling shows "Out of memory.".
 
+#include "components/core/text/listing_check.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,18 +22,6 @@ std::uint64_t Available();
 
 // Raises std::bad_alloc unless `bytes` more fit in what is available.
 void Require(std::uint64_t bytes);
-
-// Texts are checked each time they have grown by another kCheckEvery bytes.
-inline constexpr std::size_t kCheckEvery = std::size_t{1} << 20;
-
-// What listing costs at its peak, as measured with one backend's list (each
-// backend gives its own: native::listingCost()), a UTF-16 unit of the list's
-// text at a time (a byte of a file of ASCII text).
-struct ListingCost {
-    std::uint64_t batchUnit;  // a unit of a batch of lines
-    std::uint64_t batchLine;  // a line of a batch
-    std::uint64_t lineUnit;   // a unit of one line, which the box lays out whole
-};
 
 // Checks a text that grows, each time it has grown by another kCheckEvery
 // bytes: that what it costs at `costPerByte`, with room for the next step, fits.
@@ -51,28 +41,6 @@ private:
 
     std::uint64_t cost_;
     std::size_t next_ = kCheckEvery;
-};
-
-// Checks what a list is given for its box. The batch it gathers is checked
-// each time what it costs has grown by another kCheckEvery units' worth,
-// whatever the batches it came in: that what the pending batch costs, with
-// room for the next step, fits. What is pending was checked as it came, so
-// that it can still be shown once a check fails. A line of kCheckEvery units
-// or more is checked as a line of the reader is.
-class ListingCheck {
-public:
-    explicit ListingCheck(const ListingCost& cost) noexcept : cost_(cost), step_(kCheckEvery * cost.batchUnit) {}
-
-    // Raises std::bad_alloc, and adds nothing to what is pending, unless
-    // `units` more in `lines` more lines, the longest `longest` units, fit.
-    void Adding(std::uint64_t units, std::uint64_t lines, std::uint64_t longest);
-    void HandedOver() noexcept { pending_ = 0; }
-
-private:
-    ListingCost cost_;
-    std::uint64_t step_;
-    std::uint64_t pending_ = 0;    // what showing the pending batch costs
-    std::uint64_t unchecked_ = 0;  // grown since the last check
 };
 
 }  // namespace components::memory

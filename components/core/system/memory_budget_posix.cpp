@@ -3,8 +3,8 @@
 // above it leave, and the memory the system can still give (available memory
 // and free swap).
 
-#include "components/core/control_group.h"
-#include "components/core/memory_budget.h"
+#include "components/core/system/control_group.h"
+#include "components/core/system/memory_budget.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

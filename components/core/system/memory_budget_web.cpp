@@ -2,9 +2,9 @@
 // headroom (what it may still grow by and what its allocator holds free), and
 // what the browser may still give the page's elements outside it.
 
-#include "components/core/memory_budget_web.h"
+#include "components/core/system/memory_budget_web.h"
 
-#include "components/core/memory_budget.h"
+#include "components/core/system/memory_budget.h"
 
 #include <emscripten/em_js.h>
 #include <emscripten/heap.h>

@@ -2,7 +2,7 @@
 // has left (2 GB in all for a 32-bit program) and the commit the system can
 // still give.
 
-#include "components/core/memory_budget.h"
+#include "components/core/system/memory_budget.h"
 
 #include <windows.h>
 

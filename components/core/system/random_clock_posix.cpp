@@ -1,4 +1,4 @@
-#include "components/core/random_clock.h"
+#include "components/core/system/random_clock.h"
 
 namespace components {
 

@@ -1,7 +1,6 @@
-#include "components/core/text_file.h"
+#include "components/core/system/text_file.h"
 
-#include "components/core/memory_budget.h"
-#include "components/core/native.h"
+#include "components/core/system/memory_budget.h"
 
 #include <cstddef>
 #include <utility>
@@ -110,7 +109,7 @@ bool Eof(TextFile& f)
     return f.buffer_[f.pos_] == kCtrlZ;
 }
 
-void ReadLn(TextFile& f, AnsiString& s)
+void ReadLn(TextFile& f, AnsiString& s, std::uint64_t lineCost)
 {
     RequireOpen(f);
     // Gathered apart, so that a failing read leaves s as it was.
@@ -119,7 +118,7 @@ void ReadLn(TextFile& f, AnsiString& s)
     // A line is read to be listed: a line of no end (a huge file of no line
     // break) is refused here, while refusing it is safe, and not after it has
     // gone on to the box.
-    components::memory::GrowthCheck budget(components::native::listingCost().lineUnit);
+    components::memory::GrowthCheck budget(lineCost);
     for (;;) {
         if (f.pos_ == f.end_ && !f.Fill())
             break;

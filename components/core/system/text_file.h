@@ -8,7 +8,8 @@
 // where a line would begin and inside a line (which it also ends); any line
 // length; an empty line is a line; a line end after the last line adds none.
 
-#include "components/core/sys_utils.h"
+#include "components/core/system/exceptions.h"
+#include "components/core/text/ansi_string.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ private:
     friend void AssignFile(TextFile& f, const AnsiString& path);
     friend void Reset(TextFile& f);
     friend bool Eof(TextFile& f);
-    friend void ReadLn(TextFile& f, AnsiString& s);
+    friend void ReadLn(TextFile& f, AnsiString& s, std::uint64_t lineCost);
     friend void CloseFile(TextFile& f);
     friend void CloseFileQuietly(TextFile& f) noexcept;
 
@@ -67,8 +68,10 @@ void Reset(TextFile& f);
 // True at the end of the file and when the next unread character is Ctrl+Z.
 bool Eof(TextFile& f);
 // Reads one line into s and moves past its line end. At the end of the text s
-// is empty.
-void ReadLn(TextFile& f, AnsiString& s);
+// is empty. A line is read to be listed, and is refused (std::bad_alloc) as
+// it grows past what the memory there is would list at `lineCost` bytes a
+// character (the backend's listing cost of a unit of one line).
+void ReadLn(TextFile& f, AnsiString& s, std::uint64_t lineCost);
 void CloseFile(TextFile& f);
 // Closes the file if it is open, raising nothing: for a path that is already
 // leaving with an exception of its own.

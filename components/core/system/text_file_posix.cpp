@@ -1,7 +1,7 @@
 // The system's side of text-file input on POSIX: the path mapping, the system
 // calls, and the one table from errno to the Windows system error codes.
 
-#include "components/core/text_file.h"
+#include "components/core/system/text_file.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,9 +1,9 @@
 // The system's side of text-file input on Windows: paths as they stand, and
 // the system's own error codes.
 
-#include "components/core/text_encoding.h"
-#include "components/core/text_file.h"
-#include "components/core/wide_text.h"
+#include "components/core/system/text_file.h"
+#include "components/core/text/text_encoding.h"
+#include "components/core/text/wide_text.h"
 
 #include <windows.h>
 

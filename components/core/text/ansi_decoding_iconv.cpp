@@ -1,4 +1,4 @@
-#include "components/core/ansi_decoding.h"
+#include "components/core/text/ansi_decoding.h"
 
 #include <iconv.h>
 

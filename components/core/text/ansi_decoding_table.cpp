@@ -1,7 +1,7 @@
 // Windows-1251 by a table of its upper half, where the libc's iconv would
 // bring every code page it knows (some 100 KB of tables in a WebAssembly build).
 
-#include "components/core/ansi_decoding.h"
+#include "components/core/text/ansi_decoding.h"
 
 namespace components {
 

@@ -1,5 +1,5 @@
-#include "components/core/ansi_decoding.h"
-#include "components/core/wide_text.h"
+#include "components/core/text/ansi_decoding.h"
+#include "components/core/text/wide_text.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "components/core/edit_history.h"
+#include "components/core/text/edit_history.h"
 
 namespace components {
 

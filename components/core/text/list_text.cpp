@@ -1,4 +1,4 @@
-#include "components/core/list_text.h"
+#include "components/core/text/list_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +56,8 @@ std::u16string WithLineFeeds(std::u16string_view text)
     return out;
 }
 
-ListText::ListText(SignRule rule, const memory::ListingCost& cost) noexcept : rule_(rule), budget_(cost)
+ListText::ListText(SignRule rule, const memory::ListingCost& cost, memory::AvailableBytes available) noexcept
+    : rule_(rule), budget_(cost, available)
 {
 }
 

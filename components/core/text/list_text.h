@@ -10,8 +10,8 @@
 // position in the box, for the text as it is and as it is shown alike, and no
 // table lies between them.
 
-#include "components/core/growing_array.h"
-#include "components/core/memory_budget.h"
+#include "components/core/text/growing_array.h"
+#include "components/core/text/listing_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,8 +86,9 @@ class ListText {
 public:
     static constexpr std::size_t kMaxLength = std::size_t{1} << 31;
 
-    // `cost`: what listing costs in the box this text is shown in.
-    ListText(SignRule rule, const memory::ListingCost& cost) noexcept;
+    // `cost`: what listing costs in the box this text is shown in; `available`:
+    // the memory there is (memory::Available, in the programs).
+    ListText(SignRule rule, const memory::ListingCost& cost, memory::AvailableBytes available) noexcept;
 
     // ---- The text and its lines, the pending batch included ----
 

@@ -1,6 +1,6 @@
-#include "components/core/text_encoding.h"
+#include "components/core/text/text_encoding.h"
 
-#include "components/core/ansi_decoding.h"
+#include "components/core/text/ansi_decoding.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between the ANSI text values and the UTF-8 text the backends show.
 
-#include "components/core/sys_utils.h"
+#include "components/core/text/ansi_string.h"
 
 #include <string>
 #include <string_view>

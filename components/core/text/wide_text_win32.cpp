@@ -1,4 +1,4 @@
-#include "components/core/wide_text.h"
+#include "components/core/text/wide_text.h"
 
 #include <windows.h>
 
