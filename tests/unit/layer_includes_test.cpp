@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -20,9 +22,39 @@ struct Include {
     std::string name;  // as written, with its quotes or angle brackets
 };
 
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view> prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return StartsWith(text, p); });
+}
+
+// The name a line includes ("#include <x>" gives "<x>"), or empty.
+std::string IncludedBy(std::string_view line)
+{
+    const auto hash = line.find_first_not_of(" \t");
+    if (hash == std::string_view::npos || line[hash] != '#')
+        return {};
+    const auto word = line.find_first_not_of(" \t", hash + 1);
+    if (word == std::string_view::npos || !StartsWith(line.substr(word), "include"))
+        return {};
+    const auto open = line.find_first_of("<\"", word);
+    if (open == std::string_view::npos)
+        return {};
+    const auto close = line.find(line[open] == '<' ? '>' : '"', open + 1);
+    return close == std::string_view::npos ? std::string() : std::string(line.substr(open, close - open + 1));
+}
+
 std::vector<Include> IncludesUnder(const std::string& folder)
 {
-    static const std::regex kInclude(R"(^\s*#\s*include\s*([<"][^>"]+[>"]))");
     const fs::path root(FILL_SOURCE_DIR);
     std::vector<Include> found;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
@@ -31,32 +63,30 @@ std::vector<Include> IncludesUnder(const std::string& folder)
             continue;
         std::ifstream in(entry.path());
         std::string line;
-        std::smatch match;
         while (std::getline(in, line))
-            if (std::regex_search(line, match, kInclude))
-                found.push_back({fs::relative(entry.path(), root).generic_string(), match[1]});
+            if (auto name = IncludedBy(line); !name.empty())
+                found.push_back({fs::relative(entry.path(), root).generic_string(), std::move(name)});
     }
     return found;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// A toolkit's header: Qt's, embind's, or a Windows header of the window system.
+// A toolkit's header: Qt's, embind's, a backend's, or a Windows header of the
+// window system.
 bool IsToolkit(const std::string& name)
 {
-    static const std::regex kToolkit(R"(^<(Q|Qt|qpa/|emscripten/(val|bind)\.h|commctrl|windowsx|uxtheme|oleacc|)"
-                                     R"(shellscalingapi|dwmapi)|^"components/(qt|win32|web)/)");
-    return std::regex_search(name, kToolkit);
+    if (name.size() > 1 && name[0] == '<' && name[1] == 'Q')
+        return true;
+    return StartsWithAny(name,
+                         {"<qpa/", "<emscripten/val.h>", "<emscripten/bind.h>", "<commctrl.h>", "<windowsx.h>",
+                          "<uxtheme.h>", "<oleacc.h>", "<shellscalingapi.h>", "<dwmapi.h>", "\"components/qt/",
+                          "\"components/win32/", "\"components/web/"});
 }
 
 TEST(LayerIncludes, EachLayerIncludesOnlyTheLayersBelowIt)
 {
     const struct {
         const char* folder;
-        std::vector<std::string> forbidden;  // prefixes of the names it may not include
+        std::initializer_list<std::string_view> forbidden;  // prefixes of the names it may not include
     } layers[] = {
         {"components/core/text",
          {"\"components/core/system/", "\"components/core/classic/", "\"components/core/native.h\""}},
@@ -66,8 +96,7 @@ TEST(LayerIncludes, EachLayerIncludesOnlyTheLayersBelowIt)
         const auto includes = IncludesUnder(layer.folder);
         EXPECT_FALSE(includes.empty()) << layer.folder;
         for (const auto& include : includes)
-            for (const auto& prefix : layer.forbidden)
-                EXPECT_FALSE(StartsWith(include.name, prefix)) << include.file << " includes " << include.name;
+            EXPECT_FALSE(StartsWithAny(include.name, layer.forbidden)) << include.file << " includes " << include.name;
     }
 }
 
@@ -89,19 +118,24 @@ TEST(LayerIncludes, OnlyTheBackendsIncludeAToolkit)
 TEST(LayerIncludes, ASystemsHeadersOnlyInThatSystemsFiles)
 {
     const struct {
-        std::regex header;
-        std::regex file;  // where it may be included
+        std::initializer_list<std::string_view> headers;  // prefixes
+        std::initializer_list<std::string_view> files;    // the endings of the files that may include them
     } systems[] = {
-        {std::regex("^<windows\\.h>$"), std::regex("_win32\\.cpp$")},
-        {std::regex("^<emscripten/"), std::regex("_web\\.(cpp|h)$")},
-        {std::regex("^<(unistd|fcntl|pwd|iconv|malloc)\\.h>$|^<sys/"), std::regex("_(posix|iconv|web)\\.cpp$")},
+        {{"<windows.h>"}, {"_win32.cpp"}},
+        {{"<emscripten/"}, {"_web.cpp", "_web.h"}},
+        {{"<unistd.h>", "<fcntl.h>", "<pwd.h>", "<iconv.h>", "<malloc.h>", "<sys/"},
+         {"_posix.cpp", "_iconv.cpp", "_web.cpp"}},
     };
     for (const auto& include : IncludesUnder("components/core"))
-        for (const auto& system : systems)
-            if (std::regex_search(include.name, system.header)) {
-                EXPECT_TRUE(std::regex_search(include.file, system.file))
-                    << include.file << " includes " << include.name;
-            }
+        for (const auto& system : systems) {
+            if (!StartsWithAny(include.name, system.headers))
+                continue;
+            const bool ofThatSystem = std::any_of(system.files.begin(), system.files.end(),
+                                                  [&](std::string_view end) { return EndsWith(include.file, end); });
+            EXPECT_TRUE(ofThatSystem) << include.file << " includes " << include.name;
+        }
+    EXPECT_EQ(IncludedBy("  #  include <sys/stat.h>  // why"), "<sys/stat.h>");
+    EXPECT_EQ(IncludedBy("// #include <windows.h>"), "");
 }
 
 }  // namespace

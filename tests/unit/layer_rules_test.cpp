@@ -1,7 +1,7 @@
 // The layer's text rules: the error box's full stop, the application title,
 // and how a text in the ANSI code page is turned into what the toolkit shows.
 
-#include "components/core/classic/forms.h"
+#include "components/core/classic/application.h"
 #include "components/core/text/text_encoding.h"
 #include "tests/support/ui.h"
 
