@@ -1,7 +1,7 @@
 #pragma once
 // Windows created from their descriptions.
 
-#include "components/core/classic/application.h"
+#include "components/core/classic/application.h"  // a form's unit reaches Application through this one
 #include "components/core/classic/classes.h"
 #include "components/core/classic/controls.h"
 #include "components/core/classic/graphics.h"
