@@ -6,7 +6,8 @@
 set -euo pipefail
 prefix=$1 processor=$2
 shift 2
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# In the Russian locale the Wine suites use: the ANSI code page is Windows-1251.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 if [ "$processor" = x86_64 ]; then export WINEARCH=win64; else export WINEARCH=win32; fi
 # A console program draws nothing: no display, so that Wine starts no window.
 unset DISPLAY WAYLAND_DISPLAY
