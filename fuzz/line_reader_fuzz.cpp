@@ -1,4 +1,4 @@
-// Fuzzes the text-file line reader (components/core/text_file.cpp) against a
+// Fuzzes the text-file line reader (components/core/system/text_file.cpp) against a
 // model of the file rules written here apart from it.
 //
 // Input: byte 0 chooses a read that fails (0: none; else the n-th read, n

@@ -1,4 +1,4 @@
-// Fuzzes the list's text model (components/core/list_text.cpp) alone against
+// Fuzzes the list's text model (components/core/text/list_text.cpp) alone against
 // a reference written here the plain way: the text as a string, edited with
 // the string's own replace, its lines cut out of it anew each time, and what
 // each character shows as from a table of its own.

@@ -1,5 +1,5 @@
 #pragma once
-// Window texts, in the UTF-16 of the window APIs (components/core/wide_text.h
+// Window texts, in the UTF-16 of the window APIs (components/core/text/wide_text.h
 // converts them from and to the seam's UTF-8).
 
 #include "components/core/text/wide_text.h"
