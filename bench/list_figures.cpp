@@ -19,7 +19,7 @@
 // runs it under Xvfb, with and without the accessibility bus).
 
 #include "bench/child_run.h"
-#include "components/core/text_encoding.h"
+#include "components/core/text/text_encoding.h"
 #include "components/qt/qt_access.h"
 #include "letterfill/Unit3.h"
 

@@ -1,4 +1,4 @@
-// Fuzzes the text-file line reader (components/core/text_file.cpp) against a
+// Fuzzes the text-file line reader (components/core/system/text_file.cpp) against a
 // model of the file rules written here apart from it.
 //
 // Input: byte 0 chooses a read that fails (0: none; else the n-th read, n
@@ -9,8 +9,7 @@
 // line end it had been given (all of them when it had been told of the end),
 // with the file left open and the line buffer as it was.
 
-#include "components/core/native.h"
-#include "components/core/text_file.h"
+#include "components/core/system/text_file.h"
 #include "fuzz/fuzz_check.h"
 
 #include <algorithm>
@@ -74,19 +73,10 @@ struct FakeFile {
 } fake;
 
 constexpr std::intptr_t kHandle = 7;
+// What a unit of a listed line costs: the Qt list's figure.
+constexpr std::uint64_t kLineCost = 64;
 
 }  // namespace
-
-namespace components::native {
-
-// The reader checks a line at what listing it costs, which a backend gives.
-const memory::ListingCost& listingCost()
-{
-    static constexpr memory::ListingCost kCost{16, 256, 64};
-    return kCost;
-}
-
-}  // namespace components::native
 
 namespace components::os_file {
 
@@ -153,14 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         try {
             Reset(f);
             while (!Eof(f)) {
-                ReadLn(f, s);
+                ReadLn(f, s, kLineCost);
                 read.push_back(s);
                 Check(read.size() <= model.size(), "more lines than the model");
             }
             // At the end it stays at the end, and a further line is empty.
             Check(Eof(f), "Eof changed its answer");
             std::string extra = "x";
-            ReadLn(f, extra);
+            ReadLn(f, extra, kLineCost);
             Check(extra.empty(), "a line past the end");
             CloseFile(f);
             Check(!f.IsOpen(), "open after CloseFile");

@@ -9,7 +9,7 @@
 // text checked against a plain copy edited alike, where appends are never
 // undone.
 
-#include "components/core/text_encoding.h"
+#include "components/core/text/text_encoding.h"
 #include "components/qt/qt_access.h"
 #include "components/qt/qt_list_box.h"
 #include "fuzz/fuzz_check.h"

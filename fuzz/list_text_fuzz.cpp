@@ -1,4 +1,4 @@
-// Fuzzes the list's text model (components/core/list_text.cpp) alone against
+// Fuzzes the list's text model (components/core/text/list_text.cpp) alone against
 // a reference written here the plain way: the text as a string, edited with
 // the string's own replace, its lines cut out of it anew each time, and what
 // each character shows as from a table of its own.
@@ -8,7 +8,7 @@
 // whole text), then operations, each a byte and what it needs: append a few
 // characters, hand the pending batch over, edit the box, clear.
 
-#include "components/core/list_text.h"
+#include "components/core/text/list_text.h"
 #include "fuzz/fuzz_check.h"
 
 #include <cstdint>
@@ -22,13 +22,13 @@ using components::ListText;
 using components::SignRule;
 using fuzz::Check;
 
+namespace {
+
 // The budget is not what this target is about.
-std::uint64_t components::memory::Available()
+std::uint64_t Unbounded()
 {
     return std::numeric_limits<std::uint64_t>::max();
 }
-
-namespace {
 
 // The characters the inputs are made of: plain ones, those shown as signs,
 // and the signs themselves as characters.
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in(data, size);
     Reference ref;
     ref.crLf = in.byte() % 2 == 1;
-    ListText text(SignRule(ref.crLf ? LineBreak::kCrLf : LineBreak::kLf, !ref.crLf), {1, 1, 1});
+    ListText text(SignRule(ref.crLf ? LineBreak::kCrLf : LineBreak::kLf, !ref.crLf), {1, 1, 1}, Unbounded);
     while (in.more()) {
         switch (in.byte() % 5) {
         case 0:

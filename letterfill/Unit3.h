@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/core/forms.h"
-#include "components/core/text_file.h"
+#include "components/core/classic/forms.h"
+#include "components/core/classic/text_files.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "randomfill/Unit1.h"
 
-#include "components/core/float_format.h"
-#include "components/core/random.h"
+#include "components/core/classic/float_format.h"
+#include "components/core/classic/random.h"
 #include "shell/main_window.h"
 
 TForm1* Form1 = nullptr;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every package any stage needs, then builds and runs every test: once
 # in the release configuration, once under the address and undefined-behaviour
-# sanitizers, then the packages, arm64, the fuzz targets, the web and Windows builds.
+# sanitizers, then the packages, arm64, the fuzz targets, the web and Windows
+# builds (each with the core's tests, under node and Wine).
 #
 # Every stage runs that can: a stage that fails marks the run failed and only
 # the stages that need what it made are not run. At the end, a table of the
@@ -136,6 +137,13 @@ stage_web_tests() {
     sed 's/: $/: no reason given/' >>"$case_skips"
   return "$rc"
 }
+# The core's tests (core_tests) as wasm under node, in the web build's folder
+# with the tests on; the site stays as built.
+stage_web_core_tests() {
+  NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} emcmake cmake -S . -B build-web -DFILL_TESTS=ON >/dev/null
+  NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build build-web --target core_tests
+  run_ctest build-web --no-tests=error --output-on-failure -L core
+}
 # The site's zip, built twice elsewhere, is the same bytes.
 stage_web_reproducible() { tests/package/test_reproducible.sh web; }
 
@@ -144,6 +152,15 @@ stage_web_reproducible() { tests/package/test_reproducible.sh web; }
 stage_windows_build() {
   scripts/build-windows.sh
   for arch in i686 x86_64; do cmake --build "build-win32-$arch" --target wine_checks; done
+}
+# The core's tests (core_tests.exe) under Wine, in each Windows build with the
+# tests on (a Wine prefix of the build's own, made on the first run).
+stage_windows_core_tests() {
+  for arch in i686 x86_64; do
+    cmake -S . -B "build-win32-$arch" -DFILL_TESTS=ON >/dev/null
+    cmake --build "build-win32-$arch" --target core_tests
+    run_ctest "build-win32-$arch" --no-tests=error --output-on-failure -L core
+  done
 }
 stage_wine_programs() { run_ctest build --no-tests=error --output-on-failure -R '^wine_programs$'; }
 stage_plain_builds() { tests/build/test_plain_builds.sh; }
@@ -209,8 +226,10 @@ stage fuzz-build
 stage fuzz fuzz-build
 stage web-build
 stage web-tests web-build
+stage web-core-tests web-build
 stage web-reproducible
 stage windows-build
+stage windows-core-tests windows-build
 stage wine-programs build windows-build
 stage plain-builds
 stage windows-packages windows-build

@@ -1,7 +1,7 @@
 #pragma once
 // The description values the three main windows share, and their output list.
 
-#include "components/core/forms.h"
+#include "components/core/classic/forms.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The start-up sequence the three programs share.
 
-#include "components/core/forms.h"
+#include "components/core/classic/forms.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/core/forms.h"
+#include "components/core/classic/forms.h"
 
 #include <array>
 

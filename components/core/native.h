@@ -2,7 +2,7 @@
 // The seam between the portable component layer and a toolkit backend.
 // Texts cross it as UTF-8; lengths and positions are in screen pixels.
 
-#include "components/core/memory_budget.h"
+#include "components/core/system/memory_budget.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The Qt widgets behind components, for tests and tools that drive them.
 
-#include "components/core/forms.h"
+#include "components/core/classic/forms.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #include "components/qt/qt_list_box.h"
 
 #include "components/core/native.h"
+#include "components/core/system/memory_budget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,8 +36,8 @@ std::u16string_view View(QStringView text)
 }  // namespace
 
 ListBox::ListBox(QWidget* parent)
-    : QAbstractScrollArea(parent), text_(kSigns, native::listingCost()), layout_(*this, *viewport(), editor_),
-      editor_(text_, layout_, *this)
+    : QAbstractScrollArea(parent), text_(kSigns, native::listingCost(), memory::Available),
+      layout_(*this, *viewport(), editor_), editor_(text_, layout_, *this)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

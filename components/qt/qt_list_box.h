@@ -4,8 +4,8 @@
 // layout (ListBoxLayout). The model is the one copy of the text, and offsets
 // into it are the box's positions.
 
-#include "components/core/edit_history.h"
-#include "components/core/list_text.h"
+#include "components/core/text/edit_history.h"
+#include "components/core/text/list_text.h"
 #include "components/core/text/list_editor.h"
 #include "components/qt/qt_list_layout.h"
 

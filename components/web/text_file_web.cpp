@@ -4,7 +4,7 @@
 // asynchronously, so the click that reads them waits for each piece through
 // Asyncify, and the page takes no other input until the click is done.
 
-#include "components/core/text_file.h"
+#include "components/core/system/text_file.h"
 
 #include <algorithm>
 #include <cstdint>

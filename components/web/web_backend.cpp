@@ -2,7 +2,7 @@
 // end and the error box.
 
 #include "components/web/web_backend.h"
-#include "components/core/forms.h"
+#include "components/core/classic/forms.h"
 
 #include <emscripten.h>
 #include <emscripten/bind.h>

@@ -1,9 +1,9 @@
 // The controls of the web backend: a textarea over the list's model, an input
 // field, a button; and the window that holds them.
 
-#include "components/core/forms.h"
-#include "components/core/list_text.h"
-#include "components/core/memory_budget_web.h"
+#include "components/core/classic/forms.h"
+#include "components/core/system/memory_budget_web.h"
+#include "components/core/text/list_text.h"
 #include "components/web/web_backend.h"
 
 #include <emscripten/bind.h>
@@ -69,7 +69,8 @@ int lastId = 0;
 
 class WebMemo : public WebControl<native::Memo> {
 public:
-    explicit WebMemo(val parent) : WebControl(parent, "textarea"), text_(kSigns, native::listingCost()), id_(++lastId)
+    explicit WebMemo(val parent)
+        : WebControl(parent, "textarea"), text_(kSigns, native::listingCost(), memory::Available), id_(++lastId)
     {
         element_.set("spellcheck", false);
         SetAttribute(element_, "wrap", "soft");

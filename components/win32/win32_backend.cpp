@@ -4,7 +4,7 @@
 #include "components/win32/win32_text.h"
 #include "components/win32/win32_window.h"
 
-#include "components/core/sys_utils.h"
+#include "components/core/classic/sys_utils.h"
 
 #include <algorithm>
 #include <string>

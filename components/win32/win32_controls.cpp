@@ -2,8 +2,8 @@
 
 #include "components/win32/win32_text.h"
 
-#include "components/core/list_text.h"
 #include "components/core/native.h"
+#include "components/core/text/list_text.h"
 
 #include <algorithm>
 #include <new>
@@ -112,7 +112,7 @@ public:
     Win32Memo(HWND parent, HFONT font, int id)
         : Win32Control(parent, font, id, L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_LEFT,
                        WS_EX_CLIENTEDGE),
-          text_(kSigns, native::listingCost())
+          text_(kSigns, native::listingCost(), memory::Available)
     {
         // The default limit is 30 000 characters; 0 asks for the system's largest.
         SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);

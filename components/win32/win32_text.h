@@ -1,8 +1,8 @@
 #pragma once
-// Window texts, in the UTF-16 of the window APIs (components/core/wide_text.h
+// Window texts, in the UTF-16 of the window APIs (components/core/text/wide_text.h
 // converts them from and to the seam's UTF-8).
 
-#include "components/core/wide_text.h"
+#include "components/core/text/wide_text.h"
 
 #include <windows.h>
 

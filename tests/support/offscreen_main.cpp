@@ -1,6 +1,6 @@
 // Runs a test program's cases inside one application on Qt's offscreen platform.
 
-#include "components/core/forms.h"
+#include "components/core/classic/forms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for driving loaded forms in-process.
 
-#include "components/core/forms.h"
+#include "components/core/classic/forms.h"
 
 #include <QSize>
 #include <QString>

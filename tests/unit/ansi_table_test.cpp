@@ -1,6 +1,6 @@
 // The web build's Windows-1251 table against the system's iconv, byte by byte.
 
-#include "components/core/ansi_decoding.h"
+#include "components/core/text/ansi_decoding.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -3,7 +3,7 @@
 // version 2, the hybrid of the two, a container's view, groups with no limit
 // and groups in groups.
 
-#include "components/core/control_group.h"
+#include "components/core/system/control_group.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The history of the user's edits: which edits go back together, and what
 // undo and redo make of a text, checked against the text as it was.
 
-#include "components/core/edit_history.h"
+#include "components/core/text/edit_history.h"
 
 #include <gtest/gtest.h>
 

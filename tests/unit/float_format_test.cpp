@@ -1,6 +1,6 @@
 // Floating-point values in the general number format.
 
-#include "components/core/float_format.h"
+#include "components/core/classic/float_format.h"
 
 #include <gtest/gtest.h>
 

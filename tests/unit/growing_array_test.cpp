@@ -1,7 +1,7 @@
 // The array the list's text grows in: what it holds through growth and edits,
 // how fast it takes memory, and that a refused block leaves it as it was.
 
-#include "components/core/growing_array.h"
+#include "components/core/text/growing_array.h"
 
 #include <gtest/gtest.h>
 

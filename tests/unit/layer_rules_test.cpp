@@ -1,8 +1,7 @@
-// The layer's text rules: the error box's full stop, the application title,
-// and how a text in the ANSI code page is turned into what the toolkit shows.
+// The layer's text rules: the error box's full stop and the application title
+// (how a text in the ANSI code page is shown: text_encoding_test.cpp).
 
-#include "components/core/forms.h"
-#include "components/core/text_encoding.h"
+#include "components/core/classic/application.h"
 #include "tests/support/ui.h"
 
 #include <gtest/gtest.h>
@@ -48,20 +47,4 @@ TEST(ApplicationTitle, FileNameCutAtTheFirstFullStopInLowerCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TitleFromExeName(c.path), c.title) << c.path;
-}
-
-TEST(Encoding, Utf8PassesWindows1251IsDecoded)
-{
-    using components::AnsiToUtf8;
-    EXPECT_EQ(AnsiToUtf8("plain"), "plain");
-    EXPECT_EQ(AnsiToUtf8("Буквы"), "Буквы");
-    EXPECT_EQ(AnsiToUtf8("\xC1\xF3\xEA\xE2\xFB"), "Буквы");
-    EXPECT_EQ(AnsiToUtf8("\xB8\xA8"), "ёЁ");
-    // Unassigned in the code page: shown as the replacement character.
-    EXPECT_EQ(AnsiToUtf8("a\x98z"), "a\xEF\xBF\xBDz");
-    // Bytes that only look like UTF-8: an overlong form and a lone surrogate.
-    EXPECT_FALSE(components::IsValidUtf8("\xC0\xAF"));
-    EXPECT_FALSE(components::IsValidUtf8("\xED\xA0\x80"));
-    EXPECT_FALSE(components::IsValidUtf8("\xE2\x82"));
-    EXPECT_TRUE(components::IsValidUtf8("\xF0\x9F\x98\x80"));
 }

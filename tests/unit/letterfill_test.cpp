@@ -1,7 +1,7 @@
 // The letters window as it opens, and its fill command over real files in a
 // home folder of the test's own ("C:\f1.txt" is $HOME/f1.txt).
 
-#include "components/core/text_encoding.h"
+#include "components/core/text/text_encoding.h"
 #include "components/qt/qt_access.h"
 #include "letterfill/Unit3.h"
 #include "tests/support/ui.h"

@@ -6,6 +6,7 @@
 
 #include "components/core/text/list_editor.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -25,6 +26,11 @@ namespace {
 
 constexpr SignRule kSigns(LineBreak::kLf, true);
 constexpr components::memory::ListingCost kFree{0, 0, 0};
+// Room enough for any case here; the editor's cases never meet the listing check.
+std::uint64_t Plenty()
+{
+    return std::uint64_t{4} << 30;
+}
 
 bool IsMark(char16_t c)
 {
@@ -235,7 +241,7 @@ struct Edited {
         return seen;
     }
 
-    ListText text{kSigns, kFree};
+    ListText text{kSigns, kFree, Plenty};
     FixedLayout layout;
     FakeView view;
     ListEditor editor{text, layout, view};

@@ -2,7 +2,7 @@
 // position a line break, its separators signs) and the system's edit control
 // (CR LF). The expected texts are written out as they must come.
 
-#include "components/core/list_text.h"
+#include "components/core/text/list_text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,12 @@ namespace {
 constexpr SignRule kQt(LineBreak::kLf, true);
 constexpr SignRule kEdit(LineBreak::kCrLf, false);
 constexpr components::memory::ListingCost kFree{0, 0, 0};
+
+// A machine's memory, the same wherever the model is tested.
+std::uint64_t FourGiB()
+{
+    return std::uint64_t{1} << 32;
+}
 
 std::vector<std::u16string> LinesOf(const ListText& text)
 {
@@ -56,7 +62,7 @@ TEST(ListModel, AppendsBecomeLinesInTheBoxsLineBreaks)
         {kQt, {u"cr\r\n"}, u"cr\r\n", {u"cr\r", u""}, true},
     };
     for (const auto& c : cases) {
-        ListText text(c.rule, kFree);
+        ListText text(c.rule, kFree, FourGiB);
         for (const auto& piece : c.appended)
             text.Append(piece);
         EXPECT_EQ(Str(text.Text()), c.text);
@@ -68,7 +74,7 @@ TEST(ListModel, AppendsBecomeLinesInTheBoxsLineBreaks)
 
 TEST(ListModel, APendingBatchIsReadAsTheBoxWillHoldIt)
 {
-    ListText text(kEdit, kFree);
+    ListText text(kEdit, kFree, FourGiB);
     text.Append(u"one\n");
     text.Append(u"two\n");
     EXPECT_EQ(text.BoxLength(), 0u);
@@ -125,7 +131,7 @@ TEST(ListModel, WhatEachBoxShowsForACharacter)
     for (const auto& c : cases) {
         for (const auto& [rule, shown, lineBreak] :
              {std::tuple{kQt, c.qt, std::u16string(u"\n")}, std::tuple{kEdit, c.edit, std::u16string(u"\r\n")}}) {
-            ListText text(rule, kFree);
+            ListText text(rule, kFree, FourGiB);
             text.Append(std::u16string(1, c.c) + u"\n");
             EXPECT_EQ(Str(text.ShownText(0, text.Length())), std::u16string(1, shown) + lineBreak)
                 << "character " << static_cast<int>(c.c);
@@ -175,7 +181,7 @@ TEST(ListModel, OffsetsAroundSignsAreTheSameBothWays)
         {kQt, u"x\u2029\0\n\x1Fy"s, 4, 99, u"\x1Fy", u"\u241Fy"},
     };
     for (const auto& c : cases) {
-        ListText text(c.rule, kFree);
+        ListText text(c.rule, kFree, FourGiB);
         text.Append(c.appended);
         EXPECT_EQ(Str(text.Text(c.from, c.to)), c.text) << c.from << ", " << c.to;
         EXPECT_EQ(Str(text.ShownText(c.from, c.to)), c.shown) << c.from << ", " << c.to;
@@ -204,7 +210,7 @@ TEST(ListModel, AnEditOfAKnownSpanIsTakenIn)
         {"the whole text, reported past its end", u"a\nb\n", 0, 9, u"c", u"c", {u"c"}},
     };
     for (const auto& c : cases) {
-        ListText text(kQt, kFree);
+        ListText text(kQt, kFree, FourGiB);
         text.Append(c.before);
         text.HandedOver();
         text.Replace(c.offset, c.removed, c.added);
@@ -213,7 +219,7 @@ TEST(ListModel, AnEditOfAKnownSpanIsTakenIn)
         EXPECT_EQ(text.BoxLength(), c.after.size()) << c.what;
     }
     // A picture pasted is shown as itself; the NUL beside it as its picture.
-    ListText text(kQt, kFree);
+    ListText text(kQt, kFree, FourGiB);
     text.Append(u"a\0\n"s);
     text.HandedOver();
     text.Replace(2, 0, u"\u2400");
@@ -256,7 +262,7 @@ TEST(ListModel, AnEditOfAnUnknownSpanIsTakenAsItStands)
         {"everything deleted", u"a\nb\n", u"", u"", {u""}},
     };
     for (const auto& c : cases) {
-        ListText text(kEdit, kFree);
+        ListText text(kEdit, kFree, FourGiB);
         text.Append(c.before);
         text.HandedOver();
         text.TakeEdited(c.box);
@@ -278,12 +284,12 @@ TEST(ListModel, WhatDoesNotFitIsRefusedAndAppendsNothing)
         {"one long line", {0, 0, kHuge}, std::u16string(components::memory::kCheckEvery, u'w') + u"\n"},
     };
     for (const auto& c : cases) {
-        ListText text(kQt, c.cost);
+        ListText text(kQt, c.cost, FourGiB);
         EXPECT_THROW(text.Append(c.appended), std::bad_alloc) << c.what;
         EXPECT_TRUE(text.Text().empty()) << c.what;
         EXPECT_EQ(text.LineCount(), 1u) << c.what;
     }
-    ListText cheap(kQt, {1, 1, 1});
+    ListText cheap(kQt, {1, 1, 1}, FourGiB);
     cheap.Append(u"fits\n");
     EXPECT_EQ(Str(cheap.Line(0)), u"fits");
 }

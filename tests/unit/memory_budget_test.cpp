@@ -1,8 +1,8 @@
 // The memory budget: what the process may still allocate, and a growing
 // text refused by its check before the system's limit is met.
 
-#include "components/core/memory_budget.h"
-#include "components/core/text_file.h"
+#include "components/core/system/memory_budget.h"
+#include "components/core/system/text_file.h"
 #include "tests/unit/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,9 @@
 using testing_support::TempHome;
 
 namespace {
+
+// What a unit of a listed line costs: the Qt list's figure.
+constexpr std::uint64_t kLineCost = 64;
 
 class MemoryBudget : public ::testing::Test {
 protected:
@@ -75,7 +78,7 @@ TEST_F(MemoryBudget, ALineOfNoEndIsRefusedAsItIsRead)
         AnsiString line = "kept";
         try {
             Reset(f);
-            ReadLn(f, line);
+            ReadLn(f, line, kLineCost);
             _exit(12);  // read to its end
         } catch (const std::bad_alloc&) {
         } catch (...) {

@@ -1,7 +1,7 @@
 // The generator: seeded from its clock, even over its range.
 
-#include "components/core/random.h"
-#include "components/core/sys_utils.h"
+#include "components/core/classic/random.h"
+#include "components/core/classic/sys_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The random-numbers window as it opens, and its fill command.
 
-#include "components/core/random.h"
+#include "components/core/classic/random.h"
 #include "components/qt/qt_access.h"
 #include "randomfill/Unit1.h"
 #include "tests/support/ui.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A form of the tests' own: a list, a field and a button whose handler the test sets.
 
-#include "components/core/forms.h"
+#include "components/core/classic/forms.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // The run-time library's text-file input: the file rules, the errors of real
 // files on disk with their codes and messages, and the file variable's life.
 
-#include "components/core/text_file.h"
+#include "components/core/system/text_file.h"
 #include "tests/unit/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,9 @@ using testing_support::TempHome;
 namespace os_file = components::os_file;
 
 namespace {
+
+// What a unit of a listed line costs: the Qt list's figure.
+constexpr std::uint64_t kLineCost = 64;
 
 using Lines = std::vector<std::string>;
 
@@ -63,7 +66,7 @@ Lines ReadAll(TextFile& f)
     Lines lines;
     AnsiString s;
     while (!Eof(f)) {
-        ReadLn(f, s);
+        ReadLn(f, s, kLineCost);
         lines.push_back(s);
     }
     return lines;
@@ -188,21 +191,21 @@ TEST_F(TextFileInput, EofAnswersAtTheEndAndAtCtrlZ)
     Reset(f);
     AnsiString s = "before";
     EXPECT_FALSE(Eof(f));
-    ReadLn(f, s);
+    ReadLn(f, s, kLineCost);
     EXPECT_EQ(s, "a");
     EXPECT_TRUE(Eof(f));
     EXPECT_TRUE(Eof(f)) << "asking again changes nothing";
-    ReadLn(f, s);  // at the text's end: an empty line, and the Ctrl+Z stays unread
+    ReadLn(f, s, kLineCost);  // at the text's end: an empty line, and the Ctrl+Z stays unread
     EXPECT_EQ(s, "");
     EXPECT_TRUE(Eof(f));
     CloseFile(f);
 
     home.Write("f1.txt", "a\n");
     Reset(f);
-    ReadLn(f, s);
+    ReadLn(f, s, kLineCost);
     EXPECT_TRUE(Eof(f));
     s = "kept?";
-    ReadLn(f, s);  // past the end: empty, no error
+    ReadLn(f, s, kLineCost);  // past the end: empty, no error
     EXPECT_EQ(s, "");
     CloseFile(f);
 }
@@ -214,7 +217,7 @@ TEST_F(TextFileInput, ResetReadsFromTheStartEachTimeAndSeesChanges)
     AssignFile(f, "C:\\f1.txt");
     Reset(f);
     AnsiString s;
-    ReadLn(f, s);
+    ReadLn(f, s, kLineCost);
     const int open = OpenDescriptors();
     Reset(f);  // an open file is closed first, and read again from its start
     EXPECT_EQ(OpenDescriptors(), open);
@@ -479,12 +482,12 @@ TEST_F(TextFileInput, AFailureAfterSomeLinesKeepsThemAndLeavesTheLineBufferAsItW
     Reset(f);
     Lines read;
     AnsiString s;
-    ReadLn(f, s);
+    ReadLn(f, s, kLineCost);
     read.push_back(s);
     ASSERT_TRUE(BreakReadsOf(home / "f1.txt"));
     const auto failure = FailureOf([&] {
         while (!Eof(f)) {
-            ReadLn(f, s);
+            ReadLn(f, s, kLineCost);
             read.push_back(s);
         }
     });
@@ -506,7 +509,7 @@ TEST_F(TextFileInput, MisuseOfTheFileVariableRaisesTheLibrarysOwnCodes)
     AnsiString s;
     EXPECT_EQ(FailureOf([&] { Reset(f); }), (Failure{102, "I/O error 102"})) << "not assigned";
     EXPECT_EQ(FailureOf([&] { Eof(f); }), (Failure{103, "I/O error 103"})) << "not open";
-    EXPECT_EQ(FailureOf([&] { ReadLn(f, s); }), (Failure{103, "I/O error 103"}));
+    EXPECT_EQ(FailureOf([&] { ReadLn(f, s, kLineCost); }), (Failure{103, "I/O error 103"}));
     EXPECT_EQ(FailureOf([&] { CloseFile(f); }), (Failure{103, "I/O error 103"}));
     AssignFile(f, "C:\\f1.txt");
     Reset(f);
@@ -569,7 +572,7 @@ TEST_F(TextFileInput, ReadsAreBufferedNotABytePerCall)
     AssignFile(f, "C:\\f1.txt");
     Reset(f);
     AnsiString s;
-    ReadLn(f, s);
+    ReadLn(f, s, kLineCost);
     const int fd = testing_support::DescriptorOf(home / "f1.txt");
     ASSERT_GE(fd, 0);
     const off_t offset = lseek(fd, 0, SEEK_CUR);

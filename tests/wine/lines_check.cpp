@@ -4,7 +4,7 @@
 // C:\lines-pending.txt; Button2 writes it again to C:\lines-later.txt. Each
 // file is the count, then each line's bytes, each followed by LF.
 
-#include "components/core/text_file.h"
+#include "components/core/classic/text_files.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "tests/wine/second_button.h"

@@ -9,8 +9,8 @@
 // Offsets are into the text (ListText): the box's part of it, with a line
 // feed for each line break.
 
-#include "components/core/edit_history.h"
-#include "components/core/list_text.h"
+#include "components/core/text/edit_history.h"
+#include "components/core/text/list_text.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,0 +1,20 @@
+#include "components/core/classic/classes.h"
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!components_.empty())
+        components_.pop_back();
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const
+{
+    for (const auto& c : components_)
+        if (c->Name == name)
+            return c.get();
+    return nullptr;
+}

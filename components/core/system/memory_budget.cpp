@@ -1,0 +1,16 @@
+#include "components/core/system/memory_budget.h"
+
+namespace components::memory {
+
+void Require(std::uint64_t bytes)
+{
+    RequireOf(Available, bytes);
+}
+
+void GrowthCheck::Check(std::size_t size)
+{
+    RequireGrown(Available, size, cost_);
+    next_ = size + kCheckEvery;
+}
+
+}  // namespace components::memory
