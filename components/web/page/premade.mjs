@@ -132,7 +132,10 @@ const deadline = Date.now() + 30000;
     if (!page.includes(from)) { console.error(`${template}: no ${from}`); process.exit(1); }
     page = page.replace(from, to);
   };
-  replace('<link rel="stylesheet" href="page.css">', `<style>\n${fs.readFileSync(css, 'utf8')}</style>`);
+  // The comments are for the sources' readers: the page is parsed before its first paint without them.
+  page = page.replace(/<!--[^]*?-->\n/g, '');
+  const sheet = fs.readFileSync(css, 'utf8').replace(/\/\*[^]*?\*\/\n?/g, '').replace(/\n\s*\n/g, '\n');
+  replace('<link rel="stylesheet" href="page.css">', `<style>\n${sheet}</style>`);
   page = page.replace(/<title>[^<]*<\/title>/, `<title>${escapeText(title)}</title>`);
   replace('<div id="window" role="region" aria-labelledby="caption" aria-busy="true" hidden>',
     `<div id="window" role="region" aria-labelledby="caption" aria-busy="true" style="${escapeAttribute(style(win))}">`);
