@@ -14,6 +14,8 @@ const site = path.resolve(process.argv[2] ?? '');
 const runs = Number(process.argv[3] ?? 9);
 const browsers = (process.env.FILL_BENCH_BROWSERS ?? 'chromium,firefox').split(',');
 const sizes = (process.env.FILL_BENCH_LINES ?? '10000,100000,1000000').split(',').map(Number);
+// FILL_BENCH_LOAD_ONLY=1: only the page loads, the quick part.
+const loadOnly = Boolean(process.env.FILL_BENCH_LOAD_ONLY);
 if (!fs.existsSync(path.join(site, 'symbolfill', 'index.html'))) {
   console.error('usage: run.mjs SITE [RUNS]: SITE is the folder scripts/build-web.sh prints');
   process.exit(2);
@@ -137,6 +139,7 @@ async function bench(name) {
       row('load: symbolfill against a bare page that loads the face first', name, median(a), median(b), null);
     }
 
+    if (loadOnly) return;
     const pair = async (what, runsHere, measureA, measureB, goal) => {
       const a = [], b = [];
       let error;

@@ -30,6 +30,9 @@ function(fill_web_installable name caption folder)
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DPROGRAM=${name}
             -DTEMPLATE=${FILL_WEB_SITE_SOURCES}/sw.js.in -P ${FILL_WEB_SITE_SOURCES}/service_worker.cmake
     COMMENT "Service worker of ${name}")
+  # A change to the worker's sources writes it again.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${FILL_WEB_SITE_SOURCES}/sw.js.in
+    ${FILL_WEB_SITE_SOURCES}/service_worker.cmake)
 endfunction()
 
 # The site as one zip beside its folder, once every program is built.

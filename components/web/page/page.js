@@ -19,11 +19,10 @@
   const premade = [...document.querySelectorAll('#client > [data-made]')]
     .sort((a, b) => Number(a.dataset.made) - Number(b.dataset.made));
   let keepStartFocus = false;
-  let pendingClick = null;  // a click on the button before the program could take it
+  // The first paint's script (index.html): a click on the button before the
+  // program could take it, and the window's mark of being on screen.
+  const start = window.fillStart;
   const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
-  const markShown = () => {
-    if (!performance.getEntriesByName('fill-window-shown').length) performance.mark('fill-window-shown');
-  };
 
   const page = {
     program,
@@ -77,8 +76,8 @@
       keepStartFocus = kept;
       if (first && !kept) first.focus();
       root.dataset.state = 'running';
-      markShown();
-      if (pendingClick) queueMicrotask(() => pendingClick.click());
+      start.markShown();
+      if (start.pendingClick) queueMicrotask(() => start.pendingClick.click());
     },
 
     ended() {
@@ -230,21 +229,6 @@
       event.stopImmediatePropagation();
     }, true);
   }
-  // Before the program has started the focus moves, but no text changes
-  // (the program would not know of it) and the button's first click waits
-  // for the program.
-  for (const type of ['beforeinput', 'paste', 'cut', 'drop', 'click']) {
-    windowElement.addEventListener(type, (event) => {
-      if (root.dataset.state !== 'loading') return;
-      if (type === 'click') {
-        const button = event.target.closest?.('#client > button');
-        if (!button) return;
-        pendingClick ??= button;
-      }
-      event.preventDefault();
-      event.stopImmediatePropagation();
-    }, true);
-  }
 
   const dialog = document.getElementById('error');
   document.getElementById('error-ok').addEventListener('click', () => dialog.close());
@@ -301,12 +285,13 @@
   if (typeof WebAssembly !== 'object') failed('browser', 'WebAssembly: none');
 
   // The program starts once the face is loaded, so that it measures the face
-  // it draws with. Its load starts at the top, beside the wasm's fetch and
-  // compile, not after them.
+  // it draws with, and once the window the build made is on screen, so that
+  // its start does not hold that frame back. The face's load starts at the
+  // top, beside the wasm's fetch and compile, not after them.
   window.Module = {
     preRun: [() => {
       Module.addRunDependency('font');
-      face.finally(() => Module.removeRunDependency('font'));
+      Promise.allSettled([face, start.painted]).then(() => Module.removeRunDependency('font'));
     }],
     instantiateWasm,
     onAbort: (what) => failed(typeof WebAssembly === 'object' ? 'incomplete' : 'browser', String(what)),

@@ -132,13 +132,18 @@ const deadline = Date.now() + 30000;
     if (!page.includes(from)) { console.error(`${template}: no ${from}`); process.exit(1); }
     page = page.replace(from, to);
   };
-  replace('<link rel="stylesheet" href="page.css">', `<style>\n${fs.readFileSync(css, 'utf8')}</style>`);
+  const sheet = fs.readFileSync(css, 'utf8').replace(/\/\*[^]*?\*\/\n?/g, '').replace(/\n\s*\n/g, '\n');
+  replace('<link rel="stylesheet" href="page.css">', `<style>\n${sheet}</style>`);
   page = page.replace(/<title>[^<]*<\/title>/, `<title>${escapeText(title)}</title>`);
   replace('<div id="window" role="region" aria-labelledby="caption" aria-busy="true" hidden>',
     `<div id="window" role="region" aria-labelledby="caption" aria-busy="true" style="${escapeAttribute(style(win))}">`);
   replace('<span id="caption"></span>', `<span id="caption">${escapeText(byId.caption.text)}</span>`);
   replace('<div id="client"></div>', `<div id="client" style="${escapeAttribute(style(client))}">\n    `
     + `${client.children.map((c) => c.html()).join('\n    ')}\n  </div>`);
+  // The comments and indents are for the sources' readers: the page is parsed
+  // before its first paint without them (none of its text keeps a line's indent).
+  page = page.replace(/<!--[^]*?-->\n/g, '').replace(/^[ \t]+/gm, '')
+    .replace(/<script>[^]*?<\/script>/g, (script) => script.replace(/^\/\/.*\n/gm, ''));
   fs.writeFileSync(out, page);
   process.exit(0);
 })();

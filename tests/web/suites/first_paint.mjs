@@ -28,29 +28,42 @@ function described(page) {
   });
 }
 
+/** The load status of the buttons' face (a FontFace's: 'unloaded', 'loading', 'loaded'). */
+function buttonsFace(page) {
+  return page.evaluate(() => [...document.fonts].find((f) => f.family.replace(/"/g, '') === 'Liberation Sans Narrow').status);
+}
+
 export function suite(browserName) {
   describe(`the window before its program has started (${browserName})`, () => {
     const held = [];  // the program scripts' answers, held back until released
     let holding = false;
+    const heldFaces = [];  // the same for the buttons' face
+    let holdingFace = false;
     let server, browser;
     const release = () => { holding = false; for (const go of held.splice(0)) go(); };
+    const releaseFace = () => { holdingFace = false; for (const go of heldFaces.splice(0)) go(); };
     before(async () => {
       const site = siteFolder();
       server = await serve(site, (req, res) => {
         if (req.url.endsWith('/sw.js')) return res.writeHead(404).end(), true;
+        if (holdingFace && req.url.endsWith('/fonts/LiberationSansNarrow.woff2')) {
+          heldFaces.push(() => forward(req, res, 'font/woff2'));
+          return true;
+        }
         if (!holding || !/\/(\w+)\/\1\.js$/.test(req.url)) return false;
-        held.push(() => forward(req, res));
+        held.push(() => forward(req, res, 'text/javascript'));
         return true;
       });
       // A held request is answered from the site as any other, once released.
-      const forward = async (req, res) => {
+      const forward = async (req, res, type) => {
         const body = await (await fetch(`${server.origin}${req.url}`)).arrayBuffer();
-        res.writeHead(200, { 'content-type': 'text/javascript', 'cache-control': 'no-cache' }).end(Buffer.from(body));
+        res.writeHead(200, { 'content-type': type, 'cache-control': 'no-cache' }).end(Buffer.from(body));
       };
       browser = await launch(browserName);
     });
     after(async () => {
       release();
+      releaseFace();
       await browser?.close();
       await server?.close();
     });
@@ -89,6 +102,35 @@ export function suite(browserName) {
         }
       });
     }
+
+    it('is on screen, by its mark, only once the buttons are drawn in their face, and the program starts after', async () => {
+      holdingFace = true;
+      const page = await browser.newPage();
+      page.setDefaultTimeout(15000);
+      try {
+        await page.goto(`${server.origin}/symbolfill/index.html`, { waitUntil: 'domcontentloaded' });
+        const deadline = Date.now() + 15000;
+        while (heldFaces.length === 0) {
+          assert.ok(Date.now() < deadline, 'the face was asked for');
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        // Frames go by, the caption's face is in, the buttons' is not.
+        const before = await page.evaluate(async () => {
+          for (let i = 0; i < 3; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
+          await document.fonts.load('11px "DejaVu Sans"', document.getElementById('caption').textContent);
+          return { marked: performance.getEntriesByName('fill-window-shown').length,
+            state: document.documentElement.dataset.state };
+        });
+        assert.deepEqual({ ...before, face: await buttonsFace(page) }, { marked: 0, state: 'loading', face: 'loading' });
+        releaseFace();
+        await page.waitForFunction(() => performance.getEntriesByName('fill-window-shown').length > 0, { polling: 20 });
+        assert.equal(await buttonsFace(page), 'loaded');
+        await waitState(page, 'running');
+      } finally {
+        releaseFace();
+        await page.close();
+      }
+    });
 
     it('runs a click made before the start once, when the program is ready, drops typing then, and keeps the focus where Tab put it', async () => {
       const page = await early('randomfill');
