@@ -76,8 +76,14 @@ private:
     {
         handOverQueued_ = false;
         memo_.takeEdits();
-        if (!text_.Pending().empty())
-            memo_.showPending();
+        if (text_.Pending().empty())
+            return;
+        // Most lists show their text as it stands: no copy to show it by.
+        const std::size_t from = text_.BoxLength();
+        if (text_.ShowsAsItStands(from, text_.Length()))
+            memo_.showPending(text_.Pending());
+        else
+            memo_.showPending(text_.ShownText(from, text_.Length()));
     }
 
     components::native::Memo& memo_;

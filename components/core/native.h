@@ -75,8 +75,10 @@ public:
     // sooner, where the box is asked for its text before).
     virtual void postHandOver(std::function<void()> handOver) = 0;
     // The text's pending batch into the box, at its end, keeping the newest
-    // line in view; once the box holds it, the text is told (HandedOver).
-    virtual void showPending() = 0;
+    // line in view; `shown` is the batch as the box shows it, and ends where
+    // its string does (a NUL after it). Once the box holds it, the text is
+    // told (HandedOver).
+    virtual void showPending(std::u16string_view shown) = 0;
     // The user's edits of the box that the text has not taken in yet.
     virtual void takeEdits() = 0;
     // Empties the box; the text, emptied after, still holds what it showed.

@@ -60,7 +60,7 @@ public:
         QMetaObject::invokeMethod(&q(), std::move(handOver), Qt::QueuedConnection);
     }
     // A batch appended after the box's hand-over and before the layer's.
-    void showPending() override { q().append({}); }
+    void showPending(std::u16string_view) override { q().append({}); }
     // The box takes the user's edits into the text as they are made.
     void takeEdits() override {}
     void clear() override { q().clearText(); }

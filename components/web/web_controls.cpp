@@ -102,17 +102,9 @@ public:
             handOver_();
     }
 
-    void showPending() override
+    // The page reads the UTF-16 units from the heap, with no UTF-8 between.
+    void showPending(std::u16string_view shown) override
     {
-        const std::size_t from = text_->BoxLength();
-        // Most lists show their text as it stands: no copy to show it by. The
-        // page reads the UTF-16 units from the heap, with no UTF-8 between.
-        std::u16string copy;
-        std::u16string_view shown = text_->Pending();
-        if (!text_->ShowsAsItStands(from, text_->Length())) {
-            copy = text_->ShownText(from, text_->Length());
-            shown = copy;
-        }
         Page().call<void>(
             "listAppend", element_,
             val(emscripten::typed_memory_view(shown.size(), reinterpret_cast<const std::uint16_t*>(shown.data()))));

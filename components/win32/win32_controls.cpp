@@ -138,14 +138,10 @@ public:
 
     // The pending lines into the box, at its end, where the caret goes too:
     // replacing the empty selection there scrolls the newest line into view.
-    // Lines go in one insert, but a long line goes in pieces (kPiece).
-    void showPending() override
+    // Lines go in one insert, but a long line goes in pieces (kPiece); the
+    // last piece is read up to the NUL after it.
+    void showPending(std::u16string_view shown) override
     {
-        std::u16string signs;  // the pending text with its signs, where it shows any
-        if (!text_->ShowsAsItStands(text_->BoxLength(), text_->Length()))
-            signs = text_->ShownText(text_->BoxLength(), text_->Length());
-        // Either ends where its string ends: NUL-terminated, as the box reads it.
-        const std::u16string_view shown = signs.empty() ? text_->Pending() : std::u16string_view(signs);
         {
             const OwnChange own(updating_);
             size_t from = 0;

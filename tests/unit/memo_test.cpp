@@ -51,9 +51,9 @@ public:
         ++seen_.posts;
         seen_.handOver = std::move(handOver);
     }
-    void showPending() override
+    void showPending(std::u16string_view shown) override
     {
-        seen_.box += seen_.text->Pending();
+        seen_.box += shown;
         seen_.text->HandedOver();
     }
     void takeEdits() override
@@ -109,6 +109,7 @@ TEST(MemoOverTheSeam, LinesAreTheMemosAndGoToTheBoxOnceABatch)
         {"a batch after a clear", {"+a", "run", "clear", "+b"}, {"b"}, "", 2},
         {"a clear before its hand-over, then a line", {"+a", "clear", "+b"}, {"b"}, "", 1},
         {"a line in the code page", {"+\xC1\xF3\xEA\xE2\xFB"}, {"Буквы"}, "", 1},
+        {"a control character shown as its sign", {"+a\x01", "run"}, {"a\x01"}, "a\u2401\n", 1},
         {"beyond the BMP", {"+\xF0\x9F\x98\x80x", "run"}, {"\xF0\x9F\x98\x80x"}, "\xF0\x9F\x98\x80x\n", 1},
     };
     for (const auto& c : cases) {
@@ -131,7 +132,7 @@ TEST(MemoOverTheSeam, LinesAreTheMemosAndGoToTheBoxOnceABatch)
         EXPECT_EQ(seen.posts, c.posts) << c.name;
         // Once the loop has turned, the box shows the list's text.
         LoopTurns(seen);
-        EXPECT_EQ(seen.box, seen.text->Text()) << c.name;
+        EXPECT_EQ(seen.box, seen.text->ShownText(0, seen.text->Length())) << c.name;
         EXPECT_EQ(LinesOf(memo), c.lines) << c.name;
     }
 }
