@@ -49,6 +49,8 @@ public:
     {
         memo_.takeEdits();
         joined_.clear();
+        // Room for the breaks as well: a long line is not copied again for its last one.
+        joined_.reserve(s.size() + 2);
         if (!text_.EndsWithLineBreak())
             joined_ += u'\n';
         components::AppendAnsiAsUtf16(s, joined_);
