@@ -35,7 +35,7 @@ public:
     int Count() const override
     {
         memo_.takeEdits();
-        return static_cast<int>(text_.LineCount()) - (text_.EndsWithLineBreak() ? 1 : 0);
+        return Lines();
     }
 
     AnsiString Get(int index) const override
@@ -62,7 +62,7 @@ public:
             memo_.postHandOver([this] { HandOver(); });
             handOverQueued_ = true;
         }
-        return Count() - 1;
+        return Lines() - 1;
     }
 
     void Clear() override
@@ -73,6 +73,8 @@ public:
 
 private:
     static constexpr std::size_t kKeptCapacity = 64 * 1024;  // enough for a line of a file, not for a batch
+
+    int Lines() const { return static_cast<int>(text_.LineCount()) - (text_.EndsWithLineBreak() ? 1 : 0); }
 
     void HandOver()
     {
