@@ -1,8 +1,10 @@
 #pragma once
 // The seam between the portable component layer and a toolkit backend.
-// Texts cross it as UTF-8; lengths and positions are in screen pixels.
+// Texts cross it as UTF-8, but the list's, which is the layer's UTF-16 text
+// (ListText) shown by the box; lengths and positions are in screen pixels.
 
 #include "components/core/system/memory_budget.h"
+#include "components/core/text/list_text.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,14 +56,32 @@ public:
     virtual void setAccessibleName(std::string_view utf8) = 0;
 };
 
-// A multi-line text box. The text is lines separated by "\n"; the box keeps no
-// other notion of lines, so the component layer owns the line rules.
+// A multi-line text box over the list's text (ListText), which the layer owns,
+// appends to and reads; the box shows it and edits it as the user does.
 class Memo : public Widget {
 public:
-    virtual int lineCount() const = 0;  // separators plus one
-    virtual std::string line(int index) const = 0;
-    virtual bool endsWithLineBreak() const = 0;          // an empty text counts as ending in one
-    virtual void appendText(std::string_view utf8) = 0;  // at the end; keeps the newest line in view
+    // How the box shows the text, and what listing costs in it: the text the
+    // layer keeps for the box follows both.
+    virtual SignRule signs() const = 0;
+    virtual const memory::ListingCost& listingCost() const = 0;
+    // The text, given once before any other call; the layer keeps it for as
+    // long as the box lives.
+    virtual void setText(ListText& text) = 0;
+    // A box that still keeps the list's text itself gives it here, and the
+    // layer uses it in place of its own.
+    virtual ListText* ownText() { return nullptr; }
+
+    // `handOver` is to be called once control is back in the event loop (or
+    // sooner, where the box is asked for its text before).
+    virtual void postHandOver(std::function<void()> handOver) = 0;
+    // The text's pending batch into the box, at its end, keeping the newest
+    // line in view; `shown` is the batch as the box shows it, and ends where
+    // its string does (a NUL after it). Once the box holds it, the text is
+    // told (HandedOver).
+    virtual void showPending(std::u16string_view shown) = 0;
+    // The user's edits of the box that the text has not taken in yet.
+    virtual void takeEdits() = 0;
+    // Empties the box; the text, emptied after, still holds what it showed.
     virtual void clear() = 0;
 };
 

@@ -5,7 +5,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 
 #include <limits>
 #include <string>
@@ -40,41 +39,31 @@ private:
     std::unique_ptr<QtType> widget_;
 };
 
-// The seam's list over the list box, which holds the text.
+// The seam's list over the list box. The box keeps the list's text itself
+// and hands each batch over on its own, in the event loop's next turn: the
+// layer appends to that text, and the box is asked to queue the batch.
 class QtMemo : public QtControl<native::Memo, ListBox> {
 public:
     explicit QtMemo(QWidget* parent) : QtControl(parent) {}
 
-    int lineCount() const override { return static_cast<int>(q().text().LineCount()); }
+    // Qt's document has one position for a line break, and its separators are characters.
+    SignRule signs() const override { return {LineBreak::kLf, true}; }
+    const memory::ListingCost& listingCost() const override { return native::listingCost(); }
+    void setText(ListText&) override {}
+    ListText* ownText() override { return &const_cast<ListText&>(q().text()); }
 
-    std::string line(int index) const override
+    void postHandOver(std::function<void()> handOver) override
     {
-        if (index < 0)
-            return {};
-        const std::u16string_view line = q().text().Line(static_cast<std::size_t>(index));
-        return QStringView(line.data(), static_cast<qsizetype>(line.size())).toUtf8().toStdString();
+        // An empty append queues the box's own hand-over of what is pending;
+        // the layer's follows it.
+        q().append({});
+        QMetaObject::invokeMethod(&q(), std::move(handOver), Qt::QueuedConnection);
     }
-
-    bool endsWithLineBreak() const override { return q().text().EndsWithLineBreak(); }
-
-    void appendText(std::string_view utf8) override
-    {
-        // UTF-16 has no more units than UTF-8 has bytes.
-        wide_.resize(utf8.size());
-        const QChar* end = decoder_.appendToBuffer(reinterpret_cast<QChar*>(wide_.data()), utf8);
-        q().append(
-            std::u16string_view(wide_.data(), static_cast<std::size_t>(end - reinterpret_cast<QChar*>(wide_.data()))));
-        if (wide_.capacity() > kKeptCapacity)
-            std::u16string().swap(wide_);
-    }
-
+    // A batch appended after the box's hand-over and before the layer's.
+    void showPending(std::u16string_view) override { q().append({}); }
+    // The box takes the user's edits into the text as they are made.
+    void takeEdits() override {}
     void clear() override { q().clearText(); }
-
-private:
-    static constexpr std::size_t kKeptCapacity = 64 * 1024;  // enough for a line of a file, not for a batch
-
-    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-    std::u16string wide_;  // the text being appended, as UTF-16
 };
 
 class QtEdit : public QtControl<native::Edit, QLineEdit> {

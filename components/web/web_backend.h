@@ -12,11 +12,6 @@
 
 namespace components::web {
 
-// Between the layer's UTF-8 and the UTF-16 of the list's model (and of the
-// page's strings); what is not UTF-8 becomes U+FFFD.
-std::u16string ToUtf16(std::string_view utf8);
-std::string ToUtf8(std::u16string_view utf16);
-
 // Implemented by every control of this backend, to reach its element.
 class HasElement {
 public:

@@ -4,6 +4,7 @@
 #include "components/core/classic/forms.h"
 #include "components/core/system/memory_budget_web.h"
 #include "components/core/text/list_text.h"
+#include "components/core/text/text_encoding.h"
 #include "components/web/web_backend.h"
 
 #include <emscripten/bind.h>
@@ -69,8 +70,7 @@ int lastId = 0;
 
 class WebMemo : public WebControl<native::Memo> {
 public:
-    explicit WebMemo(val parent)
-        : WebControl(parent, "textarea"), text_(kSigns, native::listingCost(), memory::Available), id_(++lastId)
+    explicit WebMemo(val parent) : WebControl(parent, "textarea"), id_(++lastId)
     {
         element_.set("spellcheck", false);
         SetAttribute(element_, "wrap", "soft");
@@ -83,52 +83,43 @@ public:
         Holds(0, 0);
     }
 
-    int lineCount() const override { return static_cast<int>(text_.LineCount()); }
-    std::string line(int index) const override
-    {
-        return index < 0 ? std::string() : ToUtf8(text_.Line(static_cast<std::size_t>(index)));
-    }
-    bool endsWithLineBreak() const override { return text_.EndsWithLineBreak(); }
+    SignRule signs() const override { return kSigns; }
+    const memory::ListingCost& listingCost() const override { return native::listingCost(); }
+    void setText(ListText& text) override { text_ = &text; }
 
-    // Into the model now, into the textarea in one insert once the handler
-    // has returned: one insert per click costs the same whatever the box
-    // holds, where one per line grows with it.
-    void appendText(std::string_view utf8) override
+    // Into the textarea in one insert once the handler has returned: one
+    // insert per click costs the same whatever the box holds, where one per
+    // line grows with it.
+    void postHandOver(std::function<void()> handOver) override
     {
-        text_.Append(ToUtf16(utf8));
-        if (!handOverQueued_ && !text_.Pending().empty()) {
-            handOverQueued_ = true;
-            Page().call<void>("queueHandOver", id_);
-        }
-    }
-
-    void clear() override
-    {
-        text_.Clear();
-        takenOut_.clear();
-        Holds(0, 0);
-        Page().call<void>("listClear", element_);
+        handOver_ = std::move(handOver);
+        Page().call<void>("queueHandOver", id_);
     }
 
     void handOver()
     {
-        handOverQueued_ = false;
-        if (text_.Pending().empty())
-            return;
-        const std::size_t from = text_.BoxLength();
-        // Most lists show their text as it stands: no copy to show it by. The
-        // page reads the UTF-16 units from the heap, with no UTF-8 between.
-        std::u16string copy;
-        std::u16string_view shown = text_.Pending();
-        if (!text_.ShowsAsItStands(from, text_.Length())) {
-            copy = text_.ShownText(from, text_.Length());
-            shown = copy;
-        }
+        if (handOver_)
+            handOver_();
+    }
+
+    // The page reads the UTF-16 units from the heap, with no UTF-8 between.
+    void showPending(std::u16string_view shown) override
+    {
         Page().call<void>(
             "listAppend", element_,
             val(emscripten::typed_memory_view(shown.size(), reinterpret_cast<const std::uint16_t*>(shown.data()))));
-        text_.HandedOver();
-        Holds(text_.Length(), text_.LineCount());
+        text_->HandedOver();
+        Holds(text_->Length(), text_->LineCount());
+    }
+
+    // The page tells of each edit as it is made (edited).
+    void takeEdits() override {}
+
+    void clear() override
+    {
+        takenOut_.clear();
+        Holds(0, 0);
+        Page().call<void>("listClear", element_);
     }
 
     // The user's edit of the textarea, as the page found it: [offset, offset +
@@ -138,9 +129,9 @@ public:
     // came in (a paste) goes back to the box as its picture.
     void edited(int offset, int removed, const std::string& inserted, bool history)
     {
-        const auto at = std::min(static_cast<std::size_t>(std::max(offset, 0)), text_.BoxLength());
-        const auto end = std::min(at + static_cast<std::size_t>(std::max(removed, 0)), text_.BoxLength());
-        const std::u16string shown = ToUtf16(inserted);
+        const auto at = std::min(static_cast<std::size_t>(std::max(offset, 0)), text_->BoxLength());
+        const auto end = std::min(at + static_cast<std::size_t>(std::max(removed, 0)), text_->BoxLength());
+        const std::u16string shown = Utf8ToUtf16(inserted);
         std::u16string text = shown;
         if (history) {
             // Undo may bring back several edits' spans at once. A sign is one
@@ -159,22 +150,23 @@ public:
                 }
             }
         }
-        if (!text_.ShowsAsItStands(at, end)) {
+        if (!text_->ShowsAsItStands(at, end)) {
             if (takenOut_.size() == kTakenOutKept)
                 takenOut_.erase(takenOut_.begin());
-            takenOut_.push_back({text_.ShownText(at, end), std::u16string(text_.Text(at, end))});
+            takenOut_.push_back({text_->ShownText(at, end), std::u16string(text_->Text(at, end))});
         }
-        text_.Replace(at, end - at, text);
-        const std::size_t last = std::min(at + text.size(), text_.BoxLength());
-        if (!text_.ShowsAsItStands(at, last) && text_.ShownText(at, last) != shown)
-            Page().call<void>("listShow", element_, static_cast<int>(at), Utf8(ToUtf8(text_.ShownText(at, last))));
+        text_->Replace(at, end - at, text);
+        const std::size_t last = std::min(at + text.size(), text_->BoxLength());
+        if (!text_->ShowsAsItStands(at, last) && text_->ShownText(at, last) != shown)
+            Page().call<void>("listShow", element_, static_cast<int>(at),
+                              Utf8(Utf16ToUtf8(text_->ShownText(at, last))));
     }
 
     // What a copy of [from, to) gives: the real text, NUL and all.
     std::string textOf(int from, int to) const
     {
-        return ToUtf8(
-            text_.Text(static_cast<std::size_t>(std::max(from, 0)), static_cast<std::size_t>(std::max(to, 0))));
+        return Utf16ToUtf8(
+            text_->Text(static_cast<std::size_t>(std::max(from, 0)), static_cast<std::size_t>(std::max(to, 0))));
     }
 
 private:
@@ -194,9 +186,9 @@ private:
         held_ = now;
     }
 
-    ListText text_;
+    ListText* text_ = nullptr;        // the layer's
+    std::function<void()> handOver_;  // the layer's, of the pending batch
     int id_;
-    bool handOverQueued_ = false;
     std::uint64_t held_ = 0;  // what the textarea holds outside the heap, by the listing's costs
     std::vector<TakenOut> takenOut_;
 };

@@ -97,22 +97,21 @@ private:
     HWND label_ = nullptr;
 };
 
-// The EDIT shows the list's text (ListText), which the list keeps beside the
+// The EDIT shows the list's text (ListText), which the layer keeps beside the
 // box's own: the box shows control characters as their pictures, so its text
 // cannot give them back, and reading a line from it would cost the whole text.
 // The box's line break is CR LF, as the model's, so each character of the
 // model is one character of the box's text.
 //
-// Appends go into the model at once and into the box in one insert, when
-// control returns to the message loop or sooner when the box is sent anything:
-// the box re-measures its whole text on every insert, so one per line would
-// cost the square of a long file.
+// The pending lines go into the box in one insert, when control returns to
+// the message loop or sooner when the box is sent anything: the box
+// re-measures its whole text on every insert, so one per line would cost the
+// square of a long file.
 class Win32Memo : public Win32Control<native::Memo> {
 public:
     Win32Memo(HWND parent, HFONT font, int id)
         : Win32Control(parent, font, id, L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_LEFT,
-                       WS_EX_CLIENTEDGE),
-          text_(kSigns, native::listingCost(), memory::Available)
+                       WS_EX_CLIENTEDGE)
     {
         // The default limit is 30 000 characters; 0 asks for the system's largest.
         SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
@@ -126,22 +125,42 @@ public:
             SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
     }
 
-    int lineCount() const override { return static_cast<int>(text_.LineCount()); }
+    SignRule signs() const override { return kSigns; }
+    const memory::ListingCost& listingCost() const override { return native::listingCost(); }
+    void setText(ListText& text) override { text_ = &text; }
 
-    std::string line(int index) const override
+    void postHandOver(std::function<void()> handOver) override
     {
-        return index < 0 ? std::string() : Narrow(Wide(text_.Line(static_cast<size_t>(index))));
-    }
-
-    bool endsWithLineBreak() const override { return text_.EndsWithLineBreak(); }
-
-    void appendText(std::string_view utf8) override
-    {
-        if (utf8.empty())
-            return;
-        text_.Append(Utf16(Widen(utf8)));
+        handOver_ = std::move(handOver);
         if (!flushQueued_ && PostMessageW(hwnd_, kFlushMessage, 0, 0))
             flushQueued_ = true;
+    }
+
+    // The pending lines into the box, at its end, where the caret goes too:
+    // replacing the empty selection there scrolls the newest line into view.
+    // Lines go in one insert, but a long line goes in pieces (kPiece); the
+    // last piece is read up to the NUL after it.
+    void showPending(std::u16string_view shown) override
+    {
+        {
+            const OwnChange own(updating_);
+            size_t from = 0;
+            for (size_t end : PieceEnds(shown, kPiece)) {
+                insertAtEnd(std::u16string(shown.substr(from, end - from)).c_str());
+                from = end;
+            }
+            insertAtEnd(shown.data() + from);
+        }
+        text_->HandedOver();
+        // A box that could not take it all is what the user sees: the model follows it.
+        if (static_cast<size_t>(GetWindowTextLengthW(hwnd_)) != text_->BoxLength())
+            edited();
+    }
+
+    void takeEdits() override
+    {
+        if (edited_)
+            takeEdited();
     }
 
     void clear() override
@@ -150,7 +169,6 @@ public:
             const OwnChange own(updating_);
             SetWindowTextW(hwnd_, L"");
         }
-        text_.Clear();
         edited_ = false;
     }
 
@@ -166,6 +184,11 @@ private:
     // Posted to the box itself, so that the pending lines go in once the
     // handler is back in a message loop (the error box's included).
     static constexpr UINT kFlushMessage = WM_APP + 1;
+    // Wine's edit control lays out a wrapped line in time that grows with the
+    // square of its length when it is given the line at once, and about in
+    // proportion to it when given the line in pieces, each at the end; each
+    // insert also costs in proportion to the whole text, so the pieces are
+    // not smaller than they need be, and short lines stay one insert.
     static constexpr size_t kPiece = 1500;
 
     // The model's UTF-16 and the window APIs' are the same units.
@@ -179,33 +202,13 @@ private:
         return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
     }
 
-    // The pending lines into the box, at its end, where the caret goes too:
-    // replacing the empty selection there scrolls the newest line into view.
-    // Lines go in one insert, but a long line goes in pieces (PieceEnds).
-    void flush()
+    // Whatever the box is asked, it first takes the user's edits in and gets
+    // the pending lines.
+    void handOverNow()
     {
-        if (edited_)
-            takeEdited();
-        if (text_.Pending().empty())
-            return;
-        std::u16string signs;  // the pending text with its signs, where it shows any
-        if (!text_.ShowsAsItStands(text_.BoxLength(), text_.Length()))
-            signs = text_.ShownText(text_.BoxLength(), text_.Length());
-        // Either ends where its string ends: NUL-terminated, as the box reads it.
-        const std::u16string_view shown = signs.empty() ? text_.Pending() : std::u16string_view(signs);
-        {
-            const OwnChange own(updating_);
-            size_t from = 0;
-            for (size_t end : PieceEnds(shown)) {
-                insertAtEnd(std::u16string(shown.substr(from, end - from)).c_str());
-                from = end;
-            }
-            insertAtEnd(shown.data() + from);
-        }
-        text_.HandedOver();
-        // A box that could not take it all is what the user sees: the model follows it.
-        if (static_cast<size_t>(GetWindowTextLengthW(hwnd_)) != text_.BoxLength())
-            edited();
+        takeEdits();
+        if (text_ && !text_->Pending().empty() && handOver_)
+            handOver_();
     }
 
     void insertAtEnd(const char16_t* text)
@@ -213,29 +216,6 @@ private:
         const LRESULT end = GetWindowTextLengthW(hwnd_);
         SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
         SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
-    }
-
-    // Wine's edit control lays out a wrapped line in time that grows with the
-    // square of its length when it is given the line at once, and about in
-    // proportion to it when given the line in pieces, each at the end; each
-    // insert also costs in proportion to the whole text, so the pieces are
-    // not smaller than they need be, and short lines stay one insert. Where a
-    // text is cut: in a line longer than kPiece, after each kPiece characters
-    // of it, never before a line feed (a CR LF stays whole) or between the
-    // halves of a surrogate pair.
-    static std::vector<size_t> PieceEnds(std::u16string_view text)
-    {
-        std::vector<size_t> ends;
-        size_t run = 0;  // characters since the last line feed or cut
-        for (size_t at = 0; at + 1 < text.size(); ++at) {
-            run = text[at] == u'\n' ? 0 : run + 1;
-            const char16_t next = text[at + 1];
-            if (run >= kPiece && next != u'\n' && (next < 0xDC00 || next > 0xDFFF)) {
-                ends.push_back(at + 1);
-                run = 0;
-            }
-        }
-        return ends;
     }
 
     // After the user's editing the box's text is the truth, taken in at each
@@ -259,7 +239,7 @@ private:
             box_.resize(static_cast<size_t>(GetWindowTextW(hwnd_, box_.data(), static_cast<int>(box_.size()))));
         }
         edited_ = false;
-        text_.TakeEdited(Utf16(box_));
+        text_->TakeEdited(Utf16(box_));
     }
 
     // A copy gives the list's characters, not the pictures the box shows for
@@ -271,7 +251,7 @@ private:
         SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         if (start >= end)
             return;
-        std::wstring copy(Wide(text_.Text(start, end)));
+        std::wstring copy(Wide(text_->Text(start, end)));
         if (copy.empty())
             return;
         std::replace(copy.begin(), copy.end(), L'\0', static_cast<wchar_t>(SignRule::PictureOf(u'\0')));
@@ -303,7 +283,7 @@ private:
         auto* self = static_cast<Win32Memo*>(Control::Of(hwnd));
         if (!self->updating_ && message != WM_DESTROY && message != WM_NCDESTROY) {
             try {
-                self->flush();
+                self->handOverNow();
             } catch (...) {
                 // Out of memory for the pictures: the lines stay pending in the list.
             }
@@ -335,10 +315,11 @@ private:
     }
 
     WNDPROC editProc_ = nullptr;
-    ListText text_;
-    std::wstring box_;       // the box's text, as last read
-    bool edited_ = false;    // the user changed the box since the model last took it in
-    bool updating_ = false;  // the box's changes are ours
+    ListText* text_ = nullptr;        // the layer's
+    std::function<void()> handOver_;  // the layer's, of the pending batch
+    std::wstring box_;                // the box's text, as last read
+    bool edited_ = false;             // the user changed the box since the model last took it in
+    bool updating_ = false;           // the box's changes are ours
     bool flushQueued_ = false;
 };
 

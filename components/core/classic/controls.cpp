@@ -20,60 +20,89 @@ void TControl::SetAccessibleName(const AnsiString& name)
 
 namespace {
 
-// The list's lines over the box's own text. Every added line ends with a line
-// break, so the caret's empty last line is not a line of the list, and the
-// next line added goes there.
+// The list's lines over its text. Every added line ends with a line break, so
+// the caret's empty last line is not a line of the list, and the next line
+// added goes there. What the user edited in the box is taken in before the
+// text is read or appended to.
 class TMemoStrings : public TStrings {
 public:
-    explicit TMemoStrings(components::native::Memo& memo) : memo_(memo) {}
+    explicit TMemoStrings(components::native::Memo& memo)
+        : memo_(memo), own_(memo.signs(), memo.listingCost()), text_(memo.ownText() ? *memo.ownText() : own_)
+    {
+        memo_.setText(text_);
+    }
 
-    int Count() const override { return memo_.lineCount() - (memo_.endsWithLineBreak() ? 1 : 0); }
+    int Count() const override
+    {
+        memo_.takeEdits();
+        return Lines();
+    }
 
     AnsiString Get(int index) const override
     {
         if (index < 0 || index >= Count())
             throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-        return Utf8ToAnsi(memo_.line(index));
+        return Utf8ToAnsi(components::Utf16ToUtf8(text_.Line(static_cast<std::size_t>(index))));
     }
 
     int Add(const AnsiString& s) override
     {
-        // The line is given to the box as it stands where it is UTF-8; only
-        // another code page's line is decoded into a text of its own.
-        std::string decoded;
-        const std::string_view line = components::AnsiAsUtf8(s, decoded);
-        const bool breakFirst = !memo_.endsWithLineBreak();
-        if (line.size() > kJoinedLine) {
-            // A long line is not copied to put its breaks beside it.
-            if (breakFirst)
-                memo_.appendText("\n");
-            memo_.appendText(line);
-            memo_.appendText("\n");
-        } else {
-            joined_.clear();
-            if (breakFirst)
-                joined_ += '\n';
-            joined_ += line;
-            joined_ += '\n';
-            memo_.appendText(joined_);
+        memo_.takeEdits();
+        joined_.clear();
+        // Room for the breaks as well: a long line is not copied again for its last one.
+        joined_.reserve(s.size() + 2);
+        if (!text_.EndsWithLineBreak())
+            joined_ += u'\n';
+        components::AppendAnsiAsUtf16(s, joined_);
+        joined_ += u'\n';
+        text_.Append(joined_);
+        if (joined_.capacity() > kKeptCapacity)
+            std::u16string().swap(joined_);
+        if (!handOverQueued_) {
+            memo_.postHandOver([this] { HandOver(); });
+            handOverQueued_ = true;
         }
-        return Count() - 1;
+        return Lines() - 1;
     }
 
-    void Clear() override { memo_.clear(); }
+    void Clear() override
+    {
+        memo_.clear();
+        text_.Clear();
+    }
 
 private:
-    static constexpr std::size_t kJoinedLine = 64 * 1024;
+    static constexpr std::size_t kKeptCapacity = 64 * 1024;  // enough for a line of a file, not for a batch
+
+    int Lines() const { return static_cast<int>(text_.LineCount()) - (text_.EndsWithLineBreak() ? 1 : 0); }
+
+    void HandOver()
+    {
+        handOverQueued_ = false;
+        memo_.takeEdits();
+        if (text_.Pending().empty())
+            return;
+        // Most lists show their text as it stands: no copy to show it by.
+        const std::size_t from = text_.BoxLength();
+        if (text_.ShowsAsItStands(from, text_.Length()))
+            memo_.showPending(text_.Pending());
+        else
+            memo_.showPending(text_.ShownText(from, text_.Length()));
+    }
 
     components::native::Memo& memo_;
-    std::string joined_;  // a line and its breaks, kept from line to line
+    components::ListText own_;
+    components::ListText& text_;
+    std::u16string joined_;  // a line and its breaks, kept from line to line
+    bool handOverQueued_ = false;
 };
 
 }  // namespace
 
 TMemo::TMemo(TComponent* AOwner, std::unique_ptr<components::native::Memo> native)
-    : TControl(AOwner), native_(std::move(native)), lines_(std::make_unique<TMemoStrings>(*native_))
+    : TControl(AOwner), native_(std::move(native))
 {
+    lines_ = std::make_unique<TMemoStrings>(*native_);
     Lines = lines_.get();
 }
 

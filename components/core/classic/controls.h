@@ -45,6 +45,9 @@ public:
     virtual components::native::Widget& Native() const = 0;
 };
 
+// The list's text (ListText) is the memo's: its lines, the batch appended
+// since the box last took one, and that batch's hand-over to the box once
+// control is back in the event loop, one insert for a click's lines.
 class TMemo : public TControl {
 public:
     TMemo(TComponent* AOwner, std::unique_ptr<components::native::Memo> native);
@@ -55,8 +58,9 @@ public:
     components::native::Widget& Native() const override { return *native_; }
 
 private:
-    std::unique_ptr<components::native::Memo> native_;
+    // Made after the box and gone after it, as the box shows its text.
     std::unique_ptr<TStrings> lines_;
+    std::unique_ptr<components::native::Memo> native_;
 };
 
 class TEdit : public TControl {

@@ -82,6 +82,17 @@ private:
 // What a program appends keeps its CRs: the file reader has its own rules.
 std::u16string WithLineFeeds(std::u16string_view text);
 
+// Where a box that takes or lays out a long line in pieces cuts a text: a
+// line longer than maxPiece is cut after a space or tab within the last half
+// of each maxPiece characters, or else after maxPiece characters, moved back
+// so that a piece does not begin with the low half of a surrogate pair or
+// with what `joinsPrevious` says joins the character before (a mark). A line
+// feed is never cut from what it ends, so a CR LF stays whole; the piece a
+// line ends with goes on into the short lines after it. The end of each
+// piece but the last, as offsets into `text`.
+std::vector<std::size_t> PieceEnds(std::u16string_view text, std::size_t maxPiece,
+                                   bool (*joinsPrevious)(char16_t) = nullptr);
+
 class ListText {
 public:
     static constexpr std::size_t kMaxLength = std::size_t{1} << 31;

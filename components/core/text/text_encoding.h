@@ -1,5 +1,6 @@
 #pragma once
-// Conversions between the ANSI text values and the UTF-8 text the backends show.
+// Conversions between the ANSI text values, the UTF-8 text the backends show
+// and the UTF-16 of the list's text.
 
 #include "components/core/text/ansi_string.h"
 
@@ -17,5 +18,13 @@ std::string_view AnsiAsUtf8(std::string_view ansi, std::string& decoded);
 AnsiString Utf8ToAnsi(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view text);
+
+// The one codec between UTF-8 and the UTF-16 of the list's text: a byte that
+// begins no valid UTF-8 sequence, and a lone surrogate, become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// A text value appended to `out` as UTF-16, read as AnsiToUtf8 reads it, in
+// one pass where it is UTF-8.
+void AppendAnsiAsUtf16(std::string_view ansi, std::u16string& out);
 
 }  // namespace components
