@@ -67,9 +67,9 @@ public:
     // The text, given once before any other call; the layer keeps it for as
     // long as the box lives.
     virtual void setText(ListText& text) = 0;
-    // A box that still keeps the list's text itself gives it here, and the
-    // layer uses it in place of its own.
-    virtual ListText* ownText() { return nullptr; }
+    // A box that draws the signs itself from the text is given the batch as it
+    // stands, with no look for signs in it.
+    virtual bool drawsSigns() const { return false; }
 
     // `handOver` is to be called once control is back in the event loop (or
     // sooner, where the box is asked for its text before).

@@ -33,37 +33,39 @@ public:
     QWidget* widget() const override { return widget_.get(); }
 
 protected:
+    // The widget made later, once what it is made over has come.
+    QtControl() = default;
+    void setWidget(std::unique_ptr<QtType> widget) { widget_ = std::move(widget); }
     QtType& q() const { return *widget_; }
 
 private:
     std::unique_ptr<QtType> widget_;
 };
 
-// The seam's list over the list box. The box keeps the list's text itself
-// and hands each batch over on its own, in the event loop's next turn: the
-// layer appends to that text, and the box is asked to queue the batch.
+// The seam's list over the list box, which shows and edits the layer's text
+// itself: the box is made over that text, which comes before any other call.
 class QtMemo : public QtControl<native::Memo, ListBox> {
 public:
-    explicit QtMemo(QWidget* parent) : QtControl(parent) {}
+    explicit QtMemo(QWidget* parent) : parent_(parent) {}
 
-    // Qt's document has one position for a line break, and its separators are characters.
-    SignRule signs() const override { return {LineBreak::kLf, true}; }
+    SignRule signs() const override { return ListBox::kSigns; }
     const memory::ListingCost& listingCost() const override { return native::listingCost(); }
-    void setText(ListText&) override {}
-    ListText* ownText() override { return &const_cast<ListText&>(q().text()); }
+    void setText(ListText& text) override { setWidget(std::make_unique<ListBox>(parent_, text)); }
+    bool drawsSigns() const override { return true; }
 
+    // A box gone before its turn takes no hand-over.
     void postHandOver(std::function<void()> handOver) override
     {
-        // An empty append queues the box's own hand-over of what is pending;
-        // the layer's follows it.
-        q().append({});
         QMetaObject::invokeMethod(&q(), std::move(handOver), Qt::QueuedConnection);
     }
-    // A batch appended after the box's hand-over and before the layer's.
-    void showPending(std::u16string_view) override { q().append({}); }
+    // The box draws the signs itself, from the text.
+    void showPending(std::u16string_view) override { q().handOver(); }
     // The box takes the user's edits into the text as they are made.
     void takeEdits() override {}
     void clear() override { q().clearText(); }
+
+private:
+    QWidget* parent_;
 };
 
 class QtEdit : public QtControl<native::Edit, QLineEdit> {

@@ -18,15 +18,12 @@ QString Shown(const ListText& text, std::size_t from, std::size_t to, bool share
 {
     to = std::min(to, text.BoxLength());
     from = std::min(from, to);
-    if (text.ShowsAsItStands(from, to)) {
-        const std::u16string_view t = text.Text(from, to);
-        const auto* data = reinterpret_cast<const QChar*>(t.data());
-        // An event's text is read before the event returns: it may be the model's own.
-        return share ? QString::fromRawData(data, static_cast<qsizetype>(t.size()))
-                     : QString(data, static_cast<qsizetype>(t.size()));
-    }
-    const std::u16string shown = text.ShownText(from, to);
-    return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
+    std::u16string scratch;
+    const std::u16string_view t = text.ShownView(from, to, scratch);
+    const auto* data = reinterpret_cast<const QChar*>(t.data());
+    // An event's text is read before the event returns: it may be the model's own.
+    return share && scratch.empty() ? QString::fromRawData(data, static_cast<qsizetype>(t.size()))
+                                    : QString(data, static_cast<qsizetype>(t.size()));
 }
 
 // A few lines of the list, for Qt's own reckoning of characters, words and
@@ -237,7 +234,7 @@ private:
     {
         auto [start, end] = box().rowAt(at);
         const std::size_t line = box().lineOf(at);
-        if (line + 1 < box().lineCount() && end + 1 == Start(line + 1))
+        if (line + 1 < box().lineCount() && end + 1 == box().lineStart(line + 1))
             ++end;
         *startOffset = static_cast<int>(start);
         *endOffset = static_cast<int>(end);
@@ -257,8 +254,8 @@ private:
         const std::size_t at = Clamped(offset);
         const std::size_t line = box().lineOf(at);
         const std::size_t reach = 2 * ListBox::kPiece;
-        std::size_t from = Start(line > 0 ? line - 1 : 0);
-        std::size_t to = line + 2 < box().lineCount() ? Start(line + 2) : box().text().BoxLength();
+        std::size_t from = box().lineStart(line > 0 ? line - 1 : 0);
+        std::size_t to = line + 2 < box().lineCount() ? box().lineStart(line + 2) : box().text().BoxLength();
         from = std::max(from, at > reach ? at - reach : 0);
         to = std::min(to, at + reach);
         Window window(text(static_cast<int>(from), static_cast<int>(to)));
@@ -272,10 +269,6 @@ private:
     std::size_t Clamped(int offset) const
     {
         return std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), box().text().BoxLength());
-    }
-    std::size_t Start(std::size_t line) const
-    {
-        return static_cast<std::size_t>(box().text().Line(line).data() - box().text().Text().data());
     }
 };
 

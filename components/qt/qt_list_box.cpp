@@ -1,8 +1,5 @@
 #include "components/qt/qt_list_box.h"
 
-#include "components/core/native.h"
-#include "components/core/system/memory_budget.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -22,10 +19,6 @@ namespace components::qt {
 
 namespace {
 
-// A line feed is the box's break; U+2029, U+FDD0 and U+FDD1, which Qt's text
-// takes for separators of its own, show as U+FFFD, as in Qt's own text boxes.
-constexpr SignRule kSigns(LineBreak::kLf, true);
-
 ListBoxListener* listener = nullptr;
 
 std::u16string_view View(QStringView text)
@@ -35,9 +28,8 @@ std::u16string_view View(QStringView text)
 
 }  // namespace
 
-ListBox::ListBox(QWidget* parent)
-    : QAbstractScrollArea(parent), text_(kSigns, native::listingCost(), memory::Available),
-      layout_(*this, *viewport(), editor_), editor_(text_, layout_, *this)
+ListBox::ListBox(QWidget* parent, ListText& text)
+    : QAbstractScrollArea(parent), text_(text), layout_(*this, *viewport(), editor_), editor_(text_, layout_, *this)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,8 +5,8 @@
 // into it are the box's positions.
 
 #include "components/core/text/edit_history.h"
-#include "components/core/text/list_text.h"
 #include "components/core/text/list_editor.h"
+#include "components/core/text/list_text.h"
 #include "components/qt/qt_list_layout.h"
 
 #include <QAbstractScrollArea>
@@ -39,7 +39,12 @@ protected:
 
 class ListBox : public QAbstractScrollArea, private ListEditorView {
 public:
-    explicit ListBox(QWidget* parent);
+    // A line feed is the box's break; U+2029, U+FDD0 and U+FDD1, which Qt's text
+    // takes for separators of its own, show as U+FFFD, as in Qt's own text boxes.
+    static constexpr SignRule kSigns{LineBreak::kLf, true};
+
+    // The box shows `text`, which outlives it.
+    ListBox(QWidget* parent, ListText& text);
     ~ListBox() override;
 
     // The one listener of every box, for the program's life.
@@ -51,6 +56,8 @@ public:
     // At the end of the list ("\n" between lines); shown once control returns
     // to the event loop, in one step, not undoable.
     void append(std::u16string_view text);
+    // The pending batch joins the box at its end.
+    void handOver();
     void clearText();
     // The whole text replaced, as a program sets it: the history starts again.
     void setPlainText(QStringView text);
@@ -98,6 +105,7 @@ public:
     // The rows of a line as wrapped: lays the whole line out.
     int rowCount(std::size_t line) const { return layout_.rowCount(line); }
     std::size_t lineOf(std::size_t offset) const { return editor_.LineOf(offset); }
+    std::size_t lineStart(std::size_t line) const { return editor_.LineStart(line); }
     // The lines of the box (the pending batch not included).
     std::size_t lineCount() const { return editor_.LineCount(); }
     void ensureCaretVisible();
@@ -145,7 +153,6 @@ private:
     void ToClipboard(std::u16string_view text) override;
     std::optional<std::u16string> FromClipboard() const override;
 
-    void handOver();
     void scrollRows(int rows);
     void syncScrollBar();
     void setPrimary() const;
@@ -161,7 +168,7 @@ private:
     };
     static std::optional<KeyCommand> commandOf(const QKeyEvent& key);
 
-    ListText text_;
+    ListText& text_;
     ListBoxLayout layout_;
     ListEditor editor_;
 

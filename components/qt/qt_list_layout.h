@@ -7,8 +7,8 @@
 // its top row, so nothing above it is measured. It is the editor's layout:
 // cursor positions, rows and words come from Qt's shaping.
 
-#include "components/core/text/list_text.h"
 #include "components/core/text/list_editor.h"
+#include "components/core/text/list_text.h"
 
 #include <QLatin1StringView>
 #include <QList>

@@ -4,6 +4,9 @@
 
 #include "components/qt/qt_list_box.h"
 
+#include "components/core/native.h"
+#include "components/core/system/memory_budget.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+using components::ListText;
 using components::qt::ListBox;
 
 namespace {
@@ -42,7 +46,7 @@ protected:
     {
         window = std::make_unique<QWidget>();
         window->resize(400, 200);
-        box = new ListBox(window.get());
+        box = new ListBox(window.get(), text);
         box->setGeometry(0, 0, 300, 150);
         QFont font("DejaVu Sans");
         font.setPixelSize(12);
@@ -73,6 +77,8 @@ protected:
         return palette;
     }
 
+    // The text outlives the window and the box in it.
+    ListText text{ListBox::kSigns, components::native::listingCost(), components::memory::Available};
     std::unique_ptr<QWidget> window;
     ListBox* box = nullptr;
 };

@@ -2,9 +2,9 @@
 // reads, hands over and takes back; and the core's codec and piece cutter the
 // backends share.
 
-#include "components/core/controls.h"
-#include "components/core/list_text.h"
-#include "components/core/text_encoding.h"
+#include "components/core/classic/controls.h"
+#include "components/core/text/list_text.h"
+#include "components/core/text/text_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "components/core/classic/controls.h"
 
 #include "components/core/classic/application.h"
+#include "components/core/system/memory_budget.h"
 #include "components/core/text/text_encoding.h"
 
 #include <string>
@@ -27,7 +28,7 @@ namespace {
 class TMemoStrings : public TStrings {
 public:
     explicit TMemoStrings(components::native::Memo& memo)
-        : memo_(memo), own_(memo.signs(), memo.listingCost()), text_(memo.ownText() ? *memo.ownText() : own_)
+        : memo_(memo), text_(memo.signs(), memo.listingCost(), components::memory::Available)
     {
         memo_.setText(text_);
     }
@@ -82,17 +83,16 @@ private:
         memo_.takeEdits();
         if (text_.Pending().empty())
             return;
-        // Most lists show their text as it stands: no copy to show it by.
-        const std::size_t from = text_.BoxLength();
-        if (text_.ShowsAsItStands(from, text_.Length()))
+        if (memo_.drawsSigns()) {
             memo_.showPending(text_.Pending());
-        else
-            memo_.showPending(text_.ShownText(from, text_.Length()));
+            return;
+        }
+        std::u16string shown;
+        memo_.showPending(text_.ShownView(text_.BoxLength(), text_.Length(), shown));
     }
 
     components::native::Memo& memo_;
-    components::ListText own_;
-    components::ListText& text_;
+    components::ListText text_;
     std::u16string joined_;  // a line and its breaks, kept from line to line
     bool handOverQueued_ = false;
 };

@@ -196,6 +196,14 @@ void ListText::HandedOver() noexcept
     budget_.HandedOver();
 }
 
+std::u16string_view ListText::ShownView(std::size_t from, std::size_t to, std::u16string& scratch) const
+{
+    if (ShowsAsItStands(from, to))
+        return Text(from, to);
+    scratch = ShownText(from, to);
+    return scratch;
+}
+
 std::u16string ListText::ShownText(std::size_t from, std::size_t to) const
 {
     to = std::min(to, text_.size());

@@ -140,6 +140,9 @@ public:
     std::u16string ShownText(std::size_t from, std::size_t to) const;
     // Whether no character of [from, to) shows as a sign.
     bool ShowsAsItStands(std::size_t from, std::size_t to) const noexcept;
+    // [from, to) as shown: the text itself where it shows as it stands (most
+    // lists, and no copy), else its signs written into `scratch`.
+    std::u16string_view ShownView(std::size_t from, std::size_t to, std::u16string& scratch) const;
 
     // ---- The user's edits, taken in ----
 
