@@ -1,6 +1,6 @@
 // The controls of the Qt backend: a plain text box, a line edit, a push button.
 
-#include "components/qt/qt_list_view.h"
+#include "components/qt/qt_list_box.h"
 #include "components/qt/qt_widgets.h"
 
 #include <QLineEdit>

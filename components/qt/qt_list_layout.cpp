@@ -23,28 +23,6 @@ bool IsControl(char16_t c)
     return (c < 0x20 && c != u'\t' && c != u'\n') || c == 0x7F;
 }
 
-// Piece starts within a line of `length` characters: a long line is cut after
-// a space within the last half of `maxPiece`, or else where no character
-// would be parted from its surrogate or its mark.
-std::vector<std::size_t> PieceStarts(const char16_t* t, std::size_t length, std::size_t maxPiece)
-{
-    std::vector<std::size_t> cuts{0};
-    for (std::size_t from = 0; length - from > maxPiece;) {
-        std::size_t cut = from + maxPiece;
-        std::size_t space = cut;
-        while (space > from + maxPiece / 2 && t[space - 1] != u' ' && t[space - 1] != u'\t')
-            --space;
-        if (space > from + maxPiece / 2)
-            cut = space;
-        else
-            while (cut > from + 1 && (QChar::isLowSurrogate(t[cut]) || QChar(t[cut]).isMark()))
-                --cut;
-        cuts.push_back(cut);
-        from = cut;
-    }
-    return cuts;
-}
-
 }  // namespace
 
 QLatin1StringView ListBoxLayout::controlName(char16_t c)
@@ -67,7 +45,12 @@ const std::vector<std::size_t>& ListBoxLayout::cutsOf(std::size_t line) const
         return kWhole;
     if (auto it = cuts_.find(line); it != cuts_.end())
         return it->second;
-    return cuts_.emplace(line, PieceStarts(text().Text().data() + start, length, kPiece)).first->second;
+    // The core's cutter, with Qt's marks: no character parted from its mark.
+    std::vector<std::size_t> cuts{0};
+    for (const std::size_t end :
+         PieceEnds(text().Text(start, start + length), kPiece, [](char16_t c) { return QChar(c).isMark(); }))
+        cuts.push_back(end);
+    return cuts_.emplace(line, std::move(cuts)).first->second;
 }
 
 std::size_t ListBoxLayout::pieceOf(std::size_t offset, std::size_t* line) const
@@ -81,12 +64,9 @@ std::size_t ListBoxLayout::pieceOf(std::size_t offset, std::size_t* line) const
 
 QString ListBoxLayout::shown(std::size_t from, std::size_t to) const
 {
-    if (text().ShowsAsItStands(from, to)) {
-        const std::u16string_view t = text().Text(from, to);
-        return QString(reinterpret_cast<const QChar*>(t.data()), static_cast<qsizetype>(t.size()));
-    }
-    const std::u16string s = text().ShownText(from, to);
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+    std::u16string scratch;
+    const std::u16string_view t = text().ShownView(from, to, scratch);
+    return QString(reinterpret_cast<const QChar*>(t.data()), static_cast<qsizetype>(t.size()));
 }
 
 qreal ListBoxLayout::textWidth() const
