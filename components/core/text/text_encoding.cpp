@@ -72,6 +72,11 @@ bool AppendUtf16(std::string_view utf8, std::u16string& out)
         }
         if (p == end)
             break;
+        // The ASCII end of a line, short of a block, is taken byte by byte.
+        if (*p < 0x80) {
+            *to++ = *p++;
+            continue;
+        }
         // Most letters beyond ASCII take two bytes (Cyrillic among them).
         if (*p >= 0xC2 && *p < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
             *to++ = static_cast<char16_t>(((*p & 0x1F) << 6) | (p[1] & 0x3F));
@@ -112,6 +117,10 @@ bool IsValidUtf8(std::string_view text)
             p += kAsciiBlock;
         if (p == end)
             break;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
         char32_t code = 0;
         const int length = DecodeUtf8(p, end, code);
         if (length == 0)
