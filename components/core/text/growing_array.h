@@ -121,16 +121,8 @@ public:
     // [at, at + removed) becomes `values`, which may lie in the array.
     void replace(std::size_t at, std::size_t removed, const T* values, std::size_t count)
     {
-        if (count > removed && count - removed > capacity_ - size_) {
-            GrowingArray copy;
-            copy.reserve(Grown(Added(count - removed)));
-            copy.append(data_, at);
-            copy.append(values, count);
-            copy.append(data_ + at + removed, size_ - at - removed);
-            swap(copy);
-            return;
-        }
-        // In place: `values` may lie in what moves, so it goes through a copy.
+        // `values` may lie in what moves, or in a block that grows away, so it
+        // goes through a copy.
         const std::less<const T*> before;
         if (count != 0 && before(values, data_ + size_) && !before(values + count, data_ + 1)) {
             GrowingArray copy;
@@ -138,6 +130,10 @@ public:
             replace(at, removed, copy.data(), count);
             return;
         }
+        // Grown where it lies, as appending grows it: a large block moves by its
+        // pages, and the first keystroke into a long text copies nothing twice.
+        if (count > removed && count - removed > capacity_ - size_)
+            Grow(Added(count - removed));
         if (size_ - at - removed != 0)
             std::memmove(data_ + at + count, data_ + at + removed, (size_ - at - removed) * sizeof(T));
         if (count != 0)
