@@ -47,9 +47,8 @@ const std::vector<std::size_t>& ListBoxLayout::cutsOf(std::size_t line) const
         return it->second;
     // The core's cutter, with Qt's marks: no character parted from its mark.
     std::vector<std::size_t> cuts{0};
-    for (const std::size_t end :
-         PieceEnds(text().Text(start, start + length), kPiece, [](char16_t c) { return QChar(c).isMark(); }))
-        cuts.push_back(end);
+    AppendLinePieceEnds(
+        text().Text(start, start + length), kPiece, [](char16_t c) { return QChar(c).isMark(); }, 0, cuts);
     return cuts_.emplace(line, std::move(cuts)).first->second;
 }
 

@@ -56,28 +56,35 @@ std::u16string WithLineFeeds(std::u16string_view text)
     return out;
 }
 
+void AppendLinePieceEnds(std::u16string_view line, std::size_t maxPiece, bool (*joinsPrevious)(char16_t),
+                         std::size_t offset, std::vector<std::size_t>& ends)
+{
+    if (maxPiece == 0)
+        return;
+    const auto joins = [&](char16_t c) { return (c >= 0xDC00 && c <= 0xDFFF) || (joinsPrevious && joinsPrevious(c)); };
+    const char16_t* const t = line.data();
+    for (std::size_t from = 0; line.size() - from > maxPiece;) {
+        std::size_t cut = from + maxPiece;
+        std::size_t space = cut;
+        while (space > from + maxPiece / 2 && t[space - 1] != u' ' && t[space - 1] != u'\t')
+            --space;
+        if (space > from + maxPiece / 2)
+            cut = space;
+        else
+            while (cut > from + 1 && joins(t[cut]))
+                --cut;
+        ends.push_back(offset + cut);
+        from = cut;
+    }
+}
+
 std::vector<std::size_t> PieceEnds(std::u16string_view t, std::size_t maxPiece, bool (*joinsPrevious)(char16_t))
 {
     std::vector<std::size_t> ends;
-    if (maxPiece == 0)
-        return ends;
-    const auto joins = [&](char16_t c) { return (c >= 0xDC00 && c <= 0xDFFF) || (joinsPrevious && joinsPrevious(c)); };
     for (std::size_t start = 0; start < t.size();) {
         const std::size_t feed = t.find(u'\n', start);
         const std::size_t end = feed == std::u16string_view::npos ? t.size() : feed;
-        for (std::size_t from = start; end - from > maxPiece;) {
-            std::size_t cut = from + maxPiece;
-            std::size_t space = cut;
-            while (space > from + maxPiece / 2 && t[space - 1] != u' ' && t[space - 1] != u'\t')
-                --space;
-            if (space > from + maxPiece / 2)
-                cut = space;
-            else
-                while (cut > from + 1 && joins(t[cut]))
-                    --cut;
-            ends.push_back(cut);
-            from = cut;
-        }
+        AppendLinePieceEnds(t.substr(start, end - start), maxPiece, joinsPrevious, start, ends);
         start = end + 1;
     }
     return ends;

@@ -92,6 +92,10 @@ std::u16string WithLineFeeds(std::u16string_view text);
 // piece but the last, as offsets into `text`.
 std::vector<std::size_t> PieceEnds(std::u16string_view text, std::size_t maxPiece,
                                    bool (*joinsPrevious)(char16_t) = nullptr);
+// The same for one line, with no line feed in it, whose length is known: its
+// cuts are appended to `ends`, offset by `offset`.
+void AppendLinePieceEnds(std::u16string_view line, std::size_t maxPiece, bool (*joinsPrevious)(char16_t),
+                         std::size_t offset, std::vector<std::size_t>& ends);
 
 class ListText {
 public:
