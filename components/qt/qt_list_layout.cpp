@@ -283,21 +283,27 @@ bool ListBoxLayout::rowTop(const Row& row, qreal* y, qreal limit) const
     return true;
 }
 
+ListBoxLayout::Row ListBoxLayout::topShowing(Row bottom) const
+{
+    const qreal room = viewport_.height() - 2 * kMargin;
+    Row top = bottom;
+    qreal used = rowHeight(bottom);
+    for (Row p = bottom; previous(p);) {
+        used += rowHeight(p);
+        if (used > room)
+            break;
+        top = p;
+    }
+    return top;
+}
+
 ListBoxLayout::Row ListBoxLayout::lastTop() const
 {
     Row r;
     r.line = lineCount() - 1;
     r.piece = pieceCount(r.line) - 1;
     r.row = piece(r.line, r.piece).layout->lineCount() - 1;
-    const qreal room = viewport_.height() - 2 * kMargin;
-    qreal used = rowHeight(r);
-    for (Row p = r; previous(p);) {
-        used += rowHeight(p);
-        if (used > room)
-            break;
-        r = p;
-    }
-    return r;
+    return topShowing(r);
 }
 
 void ListBoxLayout::scrollRows(int rows)
@@ -345,16 +351,7 @@ void ListBoxLayout::ensureCaretVisible()
         top_ = caret;
     } else if (far || !rowTop(caret, &y, bottom) || y + rowHeight(caret) > bottom) {
         // The caret's row at the bottom.
-        const qreal room = bottom - kMargin;
-        Row t = caret;
-        qreal used = rowHeight(caret);
-        for (Row p = caret; previous(p);) {
-            used += rowHeight(p);
-            if (used > room)
-                break;
-            t = p;
-        }
-        top_ = t;
+        top_ = topShowing(caret);
     }
 }
 

@@ -146,6 +146,8 @@ private:
     QTextLine lineOfRow(const Row& row) const;
     // Where a row's top is in the viewport, if it is within `limit` pixels of it.
     bool rowTop(const Row& row, qreal* y, qreal limit) const;
+    // The top that shows `bottom` as the last whole row.
+    Row topShowing(Row bottom) const;
     // The top that shows the text's last row at the bottom, or the first row.
     Row lastTop() const;
 
