@@ -20,24 +20,6 @@ bool IsHighSurrogate(char16_t c)
 
 // ---- Lines ----
 
-std::size_t ListEditor::LineOf(std::size_t offset) const noexcept
-{
-    std::size_t low = 0, high = text_.LineCount();  // the line is in [low, high)
-    while (high - low > 1) {
-        const std::size_t mid = (low + high) / 2;
-        if (LineStart(mid) <= offset)
-            low = mid;
-        else
-            high = mid;
-    }
-    return low;
-}
-
-std::size_t ListEditor::LineStart(std::size_t line) const noexcept
-{
-    return static_cast<std::size_t>(text_.Line(line).data() - text_.Text().data());
-}
-
 std::size_t ListEditor::LineEnd(std::size_t line) const noexcept
 {
     return std::min(LineStart(line) + text_.Line(line).size(), text_.BoxLength());

@@ -112,9 +112,9 @@ public:
 
     // ---- Lines of the box's part ----
 
-    std::size_t LineOf(std::size_t offset) const noexcept;
+    std::size_t LineOf(std::size_t offset) const noexcept { return text_.LineOf(offset); }
     std::size_t LineCount() const noexcept { return LineOf(text_.BoxLength()) + 1; }
-    std::size_t LineStart(std::size_t line) const noexcept;
+    std::size_t LineStart(std::size_t line) const noexcept { return text_.LineStart(line); }
     std::size_t LineEnd(std::size_t line) const noexcept;  // before its line break
     // The line of `at` with its line break, where it has one.
     std::pair<std::size_t, std::size_t> LineRangeAt(std::size_t at) const noexcept;

@@ -116,6 +116,11 @@ std::u16string_view ListText::Line(std::size_t index) const
     return std::u16string_view(text_).substr(begin, end - begin);
 }
 
+std::size_t ListText::LineOf(std::size_t offset) const noexcept
+{
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+}
+
 void ListText::Append(std::u16string_view text)
 {
     if (text.empty())

@@ -114,6 +114,9 @@ public:
     std::size_t LineCount() const noexcept { return starts_.size(); }
     // Without its line break; empty past the last line.
     std::u16string_view Line(std::size_t index) const;
+    // Where line `index` (one of LineCount()) begins, and the line `offset` is in.
+    std::size_t LineStart(std::size_t index) const noexcept { return starts_[index]; }
+    std::size_t LineOf(std::size_t offset) const noexcept;
     // An empty text counts as ending in one.
     bool EndsWithLineBreak() const noexcept { return text_.empty() || text_.back() == u'\n'; }
 
