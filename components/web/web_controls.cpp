@@ -157,9 +157,11 @@ public:
         }
         text_->Replace(at, end - at, text);
         const std::size_t last = std::min(at + text.size(), text_->BoxLength());
-        if (!text_->ShowsAsItStands(at, last) && text_->ShownText(at, last) != shown)
-            Page().call<void>("listShow", element_, static_cast<int>(at),
-                              Utf8(Utf16ToUtf8(text_->ShownText(at, last))));
+        if (!text_->ShowsAsItStands(at, last)) {
+            const std::u16string now = text_->ShownText(at, last);
+            if (now != shown)
+                Page().call<void>("listShow", element_, static_cast<int>(at), Utf8(Utf16ToUtf8(now)));
+        }
     }
 
     // What a copy of [from, to) gives: the real text, NUL and all.
