@@ -50,22 +50,11 @@ void ListBox::setListener(ListBoxListener* l)
 
 // ---- The text ----
 
-void ListBox::append(std::u16string_view text)
-{
-    text_.Append(text);
-    if (!handOverQueued_ && !text_.Pending().empty()) {
-        handOverQueued_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { handOver(); }, Qt::QueuedConnection);
-    }
-}
-
 // The pending batch joins the box at its end, where the caret goes, as typing
 // would leave it, keeping the new lines in view. Only the last line shown
 // before changes; the new ones are laid out when they are shown.
 void ListBox::handOver()
 {
-    handOverQueued_ = false;
     editor_.HandOver();
 }
 

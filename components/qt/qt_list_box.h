@@ -53,10 +53,8 @@ public:
     // The list's text: what the box holds, and after it the pending batch.
     const ListText& text() const { return text_; }
 
-    // At the end of the list ("\n" between lines); shown once control returns
-    // to the event loop, in one step, not undoable.
-    void append(std::u16string_view text);
-    // The pending batch joins the box at its end.
+    // The text's pending batch joins the box at its end, in one step, not
+    // undoable: what a program appended.
     void handOver();
     void clearText();
     // The whole text replaced, as a program sets it: the history starts again.
@@ -172,7 +170,6 @@ private:
     ListBoxLayout layout_;
     ListEditor editor_;
 
-    bool handOverQueued_ = false;
     bool textChanged_ = false;  // since the caret last moved
     bool caretShown_ = true;
     QBasicTimer blink_;

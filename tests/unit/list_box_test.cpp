@@ -61,7 +61,14 @@ protected:
     void hold(const QString& text)
     {
         box->clearText();
-        box->append(View(text));
+        programAppends(View(text));
+    }
+
+    // What a program appends, handed over as the layer hands it over.
+    void programAppends(std::u16string_view lines)
+    {
+        text.Append(lines);
+        box->handOver();
         QCoreApplication::processEvents();
     }
 
@@ -411,8 +418,7 @@ TEST_F(Box, UndoTakesBackTheUsersEditsAndNeverAnAppend)
     hold("first\n");
     box->setCaret(5);
     QTest::keyClicks(box, "ab");
-    box->append(u"appended\n");
-    QCoreApplication::processEvents();
+    programAppends(u"appended\n");
     box->setCaret(0);
     QTest::keyClick(box, Qt::Key_Delete);
     const struct {
@@ -607,8 +613,7 @@ TEST_F(Box, OnlyWhatIsOnScreenIsLaidOut)
     box->viewport()->repaint();
     EXPECT_LT(box->laidOutPieces(), 32u) << "and a move to the start";
 
-    box->append(std::u16string(300000, u'w') + u"\n");
-    QCoreApplication::processEvents();
+    programAppends(std::u16string(300000, u'w') + u"\n");
     box->viewport()->repaint();
     EXPECT_LT(box->laidOutPieces(), 60u) << "a long line is laid out only in the pieces shown";
     EXPECT_GT(box->pieceCount(100000), 70u);
