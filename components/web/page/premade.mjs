@@ -136,7 +136,7 @@ const deadline = Date.now() + 30000;
   replace('<link rel="stylesheet" href="page.css">', `<style>\n${sheet}</style>`);
   page = page.replace(/<title>[^<]*<\/title>/, `<title>${escapeText(title)}</title>`);
   replace('<div id="window" role="region" aria-labelledby="caption" aria-busy="true" hidden>',
-    `<div id="window" role="region" aria-labelledby="caption" aria-busy="true" style="${escapeAttribute(style(win))}">`);
+    `<div id="window" role="region" aria-labelledby="caption" aria-busy="true" style="${escapeAttribute(style(win))}" hidden>`);
   replace('<span id="caption"></span>', `<span id="caption">${escapeText(byId.caption.text)}</span>`);
   replace('<div id="client"></div>', `<div id="client" style="${escapeAttribute(style(client))}">\n    `
     + `${client.children.map((c) => c.html()).join('\n    ')}\n  </div>`);
