@@ -132,6 +132,23 @@ export function suite(browserName) {
       }
     });
 
+    it('comes on screen in a stand-in face, and the program starts, when the buttons\' face does not come', async () => {
+      holdingFace = true;
+      const page = await browser.newPage();
+      page.setDefaultTimeout(15000);
+      try {
+        await page.goto(`${server.origin}/randomfill/index.html`, { waitUntil: 'domcontentloaded' });
+        await page.waitForFunction(() => performance.getEntriesByName('fill-window-shown').length > 0, { polling: 50 });
+        assert.ok(heldFaces.length > 0, 'the face was asked for, and is held');
+        assert.equal(await buttonsFace(page), 'loading');
+        assert.ok((await described(page)).shown);
+        await waitState(page, 'running');
+      } finally {
+        releaseFace();
+        await page.close();
+      }
+    });
+
     it('runs a click made before the start once, when the program is ready, drops typing then, and keeps the focus where Tab put it', async () => {
       const page = await early('randomfill');
       try {
