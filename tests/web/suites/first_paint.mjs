@@ -103,12 +103,22 @@ export function suite(browserName) {
       });
     }
 
-    it('is on screen, by its mark, only once the buttons are drawn in their face, and the program starts after', async () => {
+    /** Runs `test` on a page on program whose buttons' face is held back until released. */
+    async function withFaceHeld(program, test) {
       holdingFace = true;
       const page = await browser.newPage();
       page.setDefaultTimeout(15000);
       try {
-        await page.goto(`${server.origin}/symbolfill/index.html`, { waitUntil: 'domcontentloaded' });
+        await page.goto(`${server.origin}/${program}/index.html`, { waitUntil: 'domcontentloaded' });
+        await test(page);
+      } finally {
+        releaseFace();
+        await page.close();
+      }
+    }
+
+    it('is on screen, by its mark, only once the buttons are drawn in their face, and the program starts after', () =>
+      withFaceHeld('symbolfill', async (page) => {
         const deadline = Date.now() + 15000;
         while (heldFaces.length === 0) {
           assert.ok(Date.now() < deadline, 'the face was asked for');
@@ -126,28 +136,16 @@ export function suite(browserName) {
         await page.waitForFunction(() => performance.getEntriesByName('fill-window-shown').length > 0, { polling: 20 });
         assert.equal(await buttonsFace(page), 'loaded');
         await waitState(page, 'running');
-      } finally {
-        releaseFace();
-        await page.close();
-      }
-    });
+      }));
 
-    it('comes on screen in a stand-in face, and the program starts, when the buttons\' face does not come', async () => {
-      holdingFace = true;
-      const page = await browser.newPage();
-      page.setDefaultTimeout(15000);
-      try {
-        await page.goto(`${server.origin}/randomfill/index.html`, { waitUntil: 'domcontentloaded' });
+    it('comes on screen in a stand-in face, and the program starts, when the buttons\' face does not come', () =>
+      withFaceHeld('randomfill', async (page) => {
         await page.waitForFunction(() => performance.getEntriesByName('fill-window-shown').length > 0, { polling: 50 });
         assert.ok(heldFaces.length > 0, 'the face was asked for, and is held');
         assert.equal(await buttonsFace(page), 'loading');
         assert.ok((await described(page)).shown);
         await waitState(page, 'running');
-      } finally {
-        releaseFace();
-        await page.close();
-      }
-    });
+      }));
 
     it('runs a click made before the start once, when the program is ready, drops typing then, and keeps the focus where Tab put it', async () => {
       const page = await early('randomfill');
