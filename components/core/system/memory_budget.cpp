@@ -2,11 +2,6 @@
 
 namespace components::memory {
 
-void Require(std::uint64_t bytes)
-{
-    RequireOf(Available, bytes);
-}
-
 void GrowthCheck::Check(std::size_t size)
 {
     RequireGrown(Available, size, cost_);

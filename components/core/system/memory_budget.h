@@ -20,9 +20,6 @@ namespace components::memory {
 // (memory_budget_posix.cpp, memory_budget_win32.cpp).
 std::uint64_t Available();
 
-// Raises std::bad_alloc unless `bytes` more fit in what is available.
-void Require(std::uint64_t bytes);
-
 // Checks a text that grows, each time it has grown by another kCheckEvery
 // bytes: that what it costs at `costPerByte`, with room for the next step, fits.
 class GrowthCheck {

@@ -1,22 +1,10 @@
 #include "components/core/text/list_editor.h"
 
+#include "components/core/text/text_encoding.h"
+
 #include <algorithm>
 
 namespace components {
-
-namespace {
-
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-}  // namespace
 
 // ---- Lines ----
 

@@ -1,5 +1,7 @@
 #include "components/core/text/list_text.h"
 
+#include "components/core/text/text_encoding.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -61,7 +63,7 @@ void AppendLinePieceEnds(std::u16string_view line, std::size_t maxPiece, bool (*
 {
     if (maxPiece == 0)
         return;
-    const auto joins = [&](char16_t c) { return (c >= 0xDC00 && c <= 0xDFFF) || (joinsPrevious && joinsPrevious(c)); };
+    const auto joins = [&](char16_t c) { return IsLowSurrogate(c) || (joinsPrevious && joinsPrevious(c)); };
     const char16_t* const t = line.data();
     for (std::size_t from = 0; line.size() - from > maxPiece;) {
         std::size_t cut = from + maxPiece;

@@ -46,7 +46,7 @@ int DecodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& code)
             return 0;
         code = (code << 6) | (p[i] & 0x3F);
     }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    if (code < min || code > 0x10FFFF || IsSurrogate(code))
         return 0;
     return extra + 1;
 }
@@ -147,9 +147,9 @@ std::string Utf16ToUtf8(std::u16string_view s)
             out += static_cast<char>(c);
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+        if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1]))
             c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
+        else if (IsSurrogate(c))
             c = 0xFFFD;
         if (c < 0x800) {
             out += static_cast<char>(0xC0 | (c >> 6));
@@ -174,11 +174,7 @@ void AppendAnsiAsUtf16(std::string_view ansi, std::u16string& out)
 
 std::string AnsiToUtf8(std::string_view ansi)
 {
-    std::string decoded;
-    const std::string_view utf8 = AnsiAsUtf8(ansi, decoded);
-    if (utf8.data() != decoded.data())
-        return std::string(utf8);
-    return decoded;
+    return IsValidUtf8(ansi) ? std::string(ansi) : DecodeAnsiCodePage(ansi);
 }
 
 std::string_view AnsiAsUtf8(std::string_view ansi, std::string& decoded)

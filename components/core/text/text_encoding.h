@@ -9,6 +9,20 @@
 
 namespace components {
 
+// The halves of a UTF-16 surrogate pair.
+constexpr bool IsHighSurrogate(char32_t c) noexcept
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t c) noexcept
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+constexpr bool IsSurrogate(char32_t c) noexcept
+{
+    return IsHighSurrogate(c) || IsLowSurrogate(c);
+}
+
 // Text that is valid UTF-8 is taken as it stands (the system's own code page on
 // POSIX); any other bytes are read in the ANSI code page (Windows-1251 on POSIX).
 std::string AnsiToUtf8(std::string_view ansi);
