@@ -4,6 +4,7 @@
 #include "components/qt/qt_list_access.h"
 
 #include "components/qt/qt_list_box.h"
+#include "components/qt/qt_text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -20,10 +21,10 @@ QString Shown(const ListText& text, std::size_t from, std::size_t to, bool share
     from = std::min(from, to);
     std::u16string scratch;
     const std::u16string_view t = text.ShownView(from, to, scratch);
-    const auto* data = reinterpret_cast<const QChar*>(t.data());
     // An event's text is read before the event returns: it may be the model's own.
-    return share && scratch.empty() ? QString::fromRawData(data, static_cast<qsizetype>(t.size()))
-                                    : QString(data, static_cast<qsizetype>(t.size()));
+    return share && scratch.empty()
+        ? QString::fromRawData(reinterpret_cast<const QChar*>(t.data()), static_cast<qsizetype>(t.size()))
+        : ToQString(t);
 }
 
 // A few lines of the list, for Qt's own reckoning of characters, words and
@@ -222,8 +223,7 @@ public:
     {
         const std::size_t from = Clamped(std::min(startOffset, endOffset));
         const std::size_t to = Clamped(std::max(startOffset, endOffset));
-        box().replace(from, to,
-                      {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
+        box().replace(from, to, View(text));
     }
 
 private:

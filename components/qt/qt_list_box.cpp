@@ -1,5 +1,7 @@
 #include "components/qt/qt_list_box.h"
 
+#include "components/qt/qt_text.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -21,9 +23,13 @@ namespace {
 
 ListBoxListener* listener = nullptr;
 
-std::u16string_view View(QStringView text)
+// What the clipboard, or the primary selection, holds as text, if it does.
+std::optional<std::u16string> ClipboardText(QClipboard::Mode mode)
 {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+    const QMimeData* data = QApplication::clipboard()->mimeData(mode);
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return std::u16string(View(data->text()));
 }
 
 }  // namespace
@@ -87,8 +93,7 @@ void ListBox::setPlainText(QStringView text)
 
 QString ListBox::selectedText() const
 {
-    const std::u16string_view t = editor_.SelectedText();
-    return QString(reinterpret_cast<const QChar*>(t.data()), static_cast<qsizetype>(t.size()));
+    return ToQString(editor_.SelectedText());
 }
 
 // ---- What the editor changed ----
@@ -127,30 +132,12 @@ void ListBox::ScrollRows(int rows)
 
 void ListBox::ToClipboard(std::u16string_view text)
 {
-    QApplication::clipboard()->setText(
-        QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
+    QApplication::clipboard()->setText(ToQString(text));
 }
 
 std::optional<std::u16string> ListBox::FromClipboard() const
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
-        return std::nullopt;
-    return std::u16string(View(data->text()));
-}
-
-void ListBox::copy() const
-{
-    if (hasSelection())
-        QApplication::clipboard()->setText(selectedText());
-}
-
-void ListBox::insertFromClipboard(bool primary)
-{
-    const QMimeData* data =
-        QApplication::clipboard()->mimeData(primary ? QClipboard::Selection : QClipboard::Clipboard);
-    if (data && data->hasText())
-        editor_.InsertForeign(View(data->text()));
+    return ClipboardText(QClipboard::Clipboard);
 }
 
 void ListBox::setPrimary() const
@@ -249,7 +236,8 @@ void ListBox::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::MiddleButton) {
         if (QApplication::clipboard()->supportsSelection()) {
             editor_.MoveTo(at, false);
-            insertFromClipboard(true);
+            if (const std::optional<std::u16string> text = ClipboardText(QClipboard::Selection))
+                editor_.InsertForeign(*text);
         }
         return;
     }

@@ -87,7 +87,7 @@ public:
     bool canUndo() const { return editor_.CanUndo(); }
     bool canRedo() const { return editor_.CanRedo(); }
     void cut() { editor_.Execute(ListEditor::Command::kCut); }
-    void copy() const;
+    void copy() { editor_.Execute(ListEditor::Command::kCopy); }
     void paste() { editor_.Execute(ListEditor::Command::kPaste); }
     void selectAll() { editor_.Execute(ListEditor::Command::kSelectAll); }
 
@@ -154,7 +154,6 @@ private:
     void scrollRows(int rows);
     void syncScrollBar();
     void setPrimary() const;
-    void insertFromClipboard(bool primary);
     void restartBlink();
     void startDrag();
     // The key's command, if the box has one for it, and whether the box

@@ -3,6 +3,8 @@
 
 #include "components/qt/qt_list_box.h"
 
+#include "components/qt/qt_text.h"
+
 #include <QInputMethodEvent>
 #include <QTextCharFormat>
 
@@ -16,9 +18,7 @@ void ListBox::inputMethodEvent(QInputMethodEvent* e)
     if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
         const auto [from, to] =
             editor_.CommitRange(e->replacementStart(), static_cast<std::size_t>(std::max(0, e->replacementLength())));
-        const QString commit = e->commitString();
-        replace(from, to, {reinterpret_cast<const char16_t*>(commit.utf16()), static_cast<std::size_t>(commit.size())},
-                EditHistory::Kind::kTyped);
+        replace(from, to, View(e->commitString()), EditHistory::Kind::kTyped);
     }
     layout_.dropLine(line);
     Preedit preedit;

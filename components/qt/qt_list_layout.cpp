@@ -1,5 +1,7 @@
 #include "components/qt/qt_list_layout.h"
 
+#include "components/qt/qt_text.h"
+
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 #include <QWidget>
@@ -64,8 +66,7 @@ std::size_t ListBoxLayout::pieceOf(std::size_t offset, std::size_t* line) const
 QString ListBoxLayout::shown(std::size_t from, std::size_t to) const
 {
     std::u16string scratch;
-    const std::u16string_view t = text().ShownView(from, to, scratch);
-    return QString(reinterpret_cast<const QChar*>(t.data()), static_cast<qsizetype>(t.size()));
+    return ToQString(text().ShownView(from, to, scratch));
 }
 
 qreal ListBoxLayout::textWidth() const

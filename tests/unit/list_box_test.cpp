@@ -3,6 +3,7 @@
 // methods, what a screen reader reads of its rows, and what it paints.
 
 #include "components/qt/qt_list_box.h"
+#include "components/qt/qt_text.h"
 
 #include "components/core/native.h"
 #include "components/core/system/memory_budget.h"
@@ -26,18 +27,14 @@
 
 using components::ListText;
 using components::qt::ListBox;
+using components::qt::ToQString;
+using components::qt::View;
 
 namespace {
 
-std::u16string_view View(const QString& s)
-{
-    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
-}
-
 QString Text(const ListBox& box)
 {
-    const std::u16string_view t = box.text().Text(0, box.text().BoxLength());
-    return QString(reinterpret_cast<const QChar*>(t.data()), static_cast<qsizetype>(t.size()));
+    return ToQString(box.text().Text(0, box.text().BoxLength()));
 }
 
 class Box : public ::testing::Test {
