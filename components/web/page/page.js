@@ -245,24 +245,8 @@
 
   // ---- A program that cannot start ----
 
-  const offline = () => (navigator.onLine === false ? ' (offline)' : '');
-
-  function failed(kind, detail) {
-    if (root.dataset.state !== 'loading') return;  // the first cause is the one to tell
-    document.getElementById('window').hidden = true;
-    // The words are the page's (index.html), which says them without page.js too.
-    for (const id of ['failed-ru', 'failed-en']) {
-      const text = document.getElementById(id);
-      text.textContent = text.dataset[kind];
-    }
-    document.getElementById('failed-detail').textContent = detail;
-    const reload = document.getElementById('reload');
-    reload.hidden = kind !== 'incomplete';
-    document.getElementById('failed').hidden = false;
-    if (!reload.hidden) reload.focus();
-    root.dataset.state = 'failed';
-    root.dataset.failure = kind;
-  }
+  // The page says it (index.html), without page.js too.
+  const { failed, offline } = start;
 
   page.scriptFailed = (script) => failed('incomplete', `${script.getAttribute('src')}: not loaded${offline()}`);
 
