@@ -22,19 +22,9 @@ struct Include {
     std::string name;  // as written, with its quotes or angle brackets
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view> prefixes)
 {
-    return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return StartsWith(text, p); });
+    return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return text.starts_with(p); });
 }
 
 // The name a line includes ("#include <x>" gives "<x>"), or empty.
@@ -44,7 +34,7 @@ std::string IncludedBy(std::string_view line)
     if (hash == std::string_view::npos || line[hash] != '#')
         return {};
     const auto word = line.find_first_not_of(" \t", hash + 1);
-    if (word == std::string_view::npos || !StartsWith(line.substr(word), "include"))
+    if (word == std::string_view::npos || !line.substr(word).starts_with("include"))
         return {};
     const auto open = line.find_first_of("<\"", word);
     if (open == std::string_view::npos)
@@ -131,7 +121,7 @@ TEST(LayerIncludes, ASystemsHeadersOnlyInThatSystemsFiles)
             if (!StartsWithAny(include.name, system.headers))
                 continue;
             const bool ofThatSystem = std::any_of(system.files.begin(), system.files.end(),
-                                                  [&](std::string_view end) { return EndsWith(include.file, end); });
+                                                  [&](std::string_view end) { return include.file.ends_with(end); });
             EXPECT_TRUE(ofThatSystem) << include.file << " includes " << include.name;
         }
     EXPECT_EQ(IncludedBy("  #  include <sys/stat.h>  // why"), "<sys/stat.h>");
