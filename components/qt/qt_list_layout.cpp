@@ -213,15 +213,18 @@ qreal ListBoxLayout::rowHeight(const Row& row) const
     return lineOfRow(row).height();
 }
 
+int ListBoxLayout::positionIn(const Piece& p, std::size_t line, std::size_t offset) const
+{
+    const int at = static_cast<int>(offset - lineStart(line) - p.from);
+    return !preedit_.text.isEmpty() && offset == editor_.Caret() ? at + preedit_.cursor : at;
+}
+
 ListBoxLayout::Row ListBoxLayout::rowOf(std::size_t offset) const
 {
     Row r;
     r.piece = pieceOf(offset, &r.line);
     const Piece& p = piece(r.line, r.piece);
-    int at = static_cast<int>(offset - lineStart(r.line) - p.from);
-    if (!preedit_.text.isEmpty() && offset == editor_.Caret())
-        at += preedit_.cursor;
-    const QTextLine row = p.layout->lineForTextPosition(at);
+    const QTextLine row = p.layout->lineForTextPosition(positionIn(p, r.line, offset));
     r.row = row.isValid() ? row.lineNumber() : p.layout->lineCount() - 1;
     return r;
 }
@@ -364,11 +367,8 @@ QRect ListBoxLayout::cursorRect(std::size_t offset) const
     if (!rowTop(r, &y, 4.0 * std::max(viewport_.height(), 1)))
         return {};
     const Piece& p = piece(r.line, r.piece);
-    int at = static_cast<int>(offset - lineStart(r.line) - p.from);
-    if (!preedit_.text.isEmpty() && offset == editor_.Caret())
-        at += preedit_.cursor;
     const QTextLine row = p.layout->lineAt(r.row);
-    return QRect(kMargin + qRound(row.cursorToX(at)), qRound(y), 1, qRound(row.height()));
+    return QRect(kMargin + qRound(row.cursorToX(positionIn(p, r.line, offset))), qRound(y), 1, qRound(row.height()));
 }
 
 std::size_t ListBoxLayout::offsetAt(QPoint point) const

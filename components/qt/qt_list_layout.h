@@ -139,6 +139,9 @@ private:
     // A control character's name in a small box, over its place in a row.
     void drawControl(QPainter& painter, const QRectF& place, char16_t c, bool selected, bool active) const;
 
+    // Where `offset` of `line` is in the layout of its piece `p`: past what
+    // is composed, at the caret.
+    int positionIn(const Piece& p, std::size_t line, std::size_t offset) const;
     Row rowOf(std::size_t offset) const;
     bool next(Row& row) const;
     bool previous(Row& row) const;
