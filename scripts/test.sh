@@ -140,8 +140,10 @@ stage_web_tests() {
 # The core's tests (core_tests) as wasm under node, in the web build's folder
 # with the tests on; the site stays as built.
 stage_web_core_tests() {
-  NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} emcmake cmake -S . -B build-web -DFILL_TESTS=ON >/dev/null
-  NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build build-web --target core_tests
+  # Debian's node modules for emscripten's optimiser, as in build-web.sh (a stage runs in a subshell).
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S . -B build-web -DFILL_TESTS=ON >/dev/null
+  cmake --build build-web --target core_tests
   run_ctest build-web --no-tests=error --output-on-failure -L core
 }
 # The site's zip, built twice elsewhere, is the same bytes.
