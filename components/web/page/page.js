@@ -22,6 +22,13 @@
   // The first paint's script (index.html): a click on the button before the
   // program could take it, and the window's mark of being on screen.
   const start = window.fillStart;
+  // The faces only the list's text may need, which the first frame goes
+  // without: Chromium makes a stand-in from the system's faces, at every style
+  // pass, for each declared face it has not loaded. Added as FontFaces, since
+  // Chromium makes all of a page's faces anew when its stylesheets change.
+  for (const [file, range] of [['DejaVuSansMore', '@FILL_WEB_FACE_MORE_RANGE@'], ['FreeSansPictures', 'U+2400-2426']])
+    document.fonts.add(new FontFace('DejaVu Sans', `url("../fonts/${file}.woff2") format("woff2")`,
+      { unicodeRange: range, display: 'block' }));
   const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
 
   const page = {
