@@ -36,6 +36,9 @@ function row(what, browser, a, b, goal) {
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'fill-web-bench-'));
 fs.symlinkSync(site, path.join(root, 'site'));
 fs.copyFileSync(path.join(here, 'bare.html'), path.join(root, 'bare.html'));
+fs.mkdirSync(path.join(root, 'cached'));
+fs.copyFileSync(path.join(here, 'bare.html'), path.join(root, 'cached', 'bare.html'));
+fs.copyFileSync(path.join(here, 'bare-sw.js'), path.join(root, 'cached', 'sw.js'));
 function file(name, make) {
   const at = path.join(root, name);
   if (!fs.existsSync(at)) fs.writeFileSync(at, make());
@@ -142,6 +145,15 @@ async function bench(name) {
         b.push(await loadTime(browser, `${origin}/bare.html?face=site/fonts&wait=1`));
       }
       row('load: symbolfill against a bare page that loads the face first', name, median(a), median(b), null);
+    }
+    // And against one that a service worker serves from its cache: what the cache leaves.
+    {
+      const a = [], b = [];
+      for (let i = 0; i < runs; ++i) {
+        a.push(await loadTime(browser, `${origin}/site/symbolfill/index.html`));
+        b.push(await loadTime(browser, `${origin}/cached/bare.html?cached=1`));
+      }
+      row('load: symbolfill against a bare page served from a worker\'s cache', name, median(a), median(b), null);
     }
 
     if (loadOnly) return;
