@@ -21,10 +21,6 @@ if (!fs.existsSync(path.join(site, 'symbolfill', 'index.html'))) {
   process.exit(2);
 }
 
-// The loads start once the browser has settled: in its first seconds Firefox
-// is busy with its own start-up, which put a page that waits for its faces a
-// refresh later than the bare page (1.4–1.8 against 0.9–1.1 once settled).
-const settleMs = Number(process.env.FILL_BENCH_SETTLE_MS ?? 10000);
 const LETTERFILL_LIST = '48,32,209,313';
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const rows = [];
@@ -127,7 +123,6 @@ async function bench(name) {
   const browser = await launch(name);
   const server = await serve(root);
   const { origin } = server;
-  await new Promise((resolve) => setTimeout(resolve, settleMs));
   try {
     for (const program of ['symbolfill', 'letterfill', 'randomfill']) {
       const a = [], b = [];

@@ -2,7 +2,7 @@
 # Builds the site and runs the web benchmarks in Chromium and Firefox ESR; prints a table.
 #   bench/web/run.sh [RUNS] [SITE]     (SITE given: no build)
 # FILL_BENCH_BROWSERS=chromium, FILL_BENCH_LINES=10000,100000 and FILL_BENCH_LOAD_ONLY=1
-# (the page loads alone) narrow it; FILL_BENCH_SETTLE_MS=10000 is the wait after a browser starts.
+# (the page loads alone) narrow it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-9}
