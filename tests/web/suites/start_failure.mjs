@@ -114,7 +114,8 @@ export function suite(browserName) {
             f.thrown.forEach((pattern, i) => assert.match(thrown[i], pattern));
           }
           fault = null;
-          await page.keyboard.press('Enter');
+          // The reload's page, not the failed one: a wait begun in that races its navigation.
+          await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
           await waitState(page, 'running');
         } finally {
           fault = null;
