@@ -151,5 +151,18 @@ export function suite(browserName) {
         await page.close();
       }
     });
+
+    // The pictures and the face's rarer letters come from faces the page adds once the window is
+    // on screen: each must be there and load, or the list draws them in a system face.
+    it('has its own faces for the control pictures and the rest of its letters', async () => {
+      const page = await symbolfillWithControls(env);
+      try {
+        const statuses = await page.evaluate(() => Promise.all(['\u2400\u241F', '\u0100\u0490\u25A0'].map(
+          async (text) => (await document.fonts.load('11px "DejaVu Sans"', text)).map((face) => face.status))));
+        assert.deepEqual(statuses, [['loaded'], ['loaded']]);
+      } finally {
+        await page.close();
+      }
+    });
   });
 }
