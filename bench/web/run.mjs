@@ -124,32 +124,25 @@ async function bench(name) {
   const server = await serve(root);
   const { origin } = server;
   try {
-    for (const program of ['symbolfill', 'letterfill', 'randomfill']) {
+    // A program's page and a bare one loaded in turns, RUNS times each.
+    const loads = async (what, programPage, barePage, goal) => {
       const a = [], b = [];
       for (let i = 0; i < runs; ++i) {
-        a.push(await loadTime(browser, `${origin}/site/${program}/index.html`));
-        b.push(await loadTime(browser, `${origin}/bare.html`));
+        a.push(await loadTime(browser, `${origin}/site/${programPage}`));
+        b.push(await loadTime(browser, `${origin}/${barePage}`));
       }
-      row(`load to window on screen: ${program}`, name, median(a), median(b), 1.10);
-    }
+      row(what, name, median(a), median(b), goal);
+    };
+    for (const program of ['symbolfill', 'letterfill', 'randomfill'])
+      await loads(`load to window on screen: ${program}`, `${program}/index.html`, 'bare.html', 1.10);
     // The same against a bare page that waits for the list's face: what the face's load leaves.
     if (fs.existsSync(path.join(site, 'fonts', 'DejaVuSans.woff2'))) {
-      const a = [], b = [];
-      for (let i = 0; i < runs; ++i) {
-        a.push(await loadTime(browser, `${origin}/site/symbolfill/index.html`));
-        b.push(await loadTime(browser, `${origin}/bare.html?face=site/fonts&wait=1`));
-      }
-      row('load: symbolfill against a bare page that loads the face first', name, median(a), median(b), null);
+      await loads('load: symbolfill against a bare page that loads the face first', 'symbolfill/index.html',
+        'bare.html?face=site/fonts&wait=1', null);
     }
     // And against one that a service worker serves from its cache: what the cache leaves.
-    {
-      const a = [], b = [];
-      for (let i = 0; i < runs; ++i) {
-        a.push(await loadTime(browser, `${origin}/site/symbolfill/index.html`));
-        b.push(await loadTime(browser, `${origin}/cached/bare.html?cached=1`));
-      }
-      row('load: symbolfill against a bare page served from a worker\'s cache', name, median(a), median(b), null);
-    }
+    await loads('load: symbolfill against a bare page served from a worker\'s cache', 'symbolfill/index.html',
+      'cached/bare.html?cached=1', null);
 
     if (loadOnly) return;
     const pair = async (what, runsHere, measureA, measureB, goal) => {
