@@ -26,7 +26,8 @@
   // without: Chromium makes a stand-in from the system's faces, at every style
   // pass, for each declared face it has not loaded. Added as FontFaces, since
   // Chromium makes all of a page's faces anew when its stylesheets change.
-  for (const [file, range] of [['DejaVuSansMore', '@FILL_WEB_FACE_MORE_RANGE@'], ['FreeSansPictures', 'U+2400-2426']])
+  const laterFaces = [['DejaVuSansMore', '@FILL_WEB_FACE_MORE_RANGE@'], ['FreeSansPictures', '@FILL_WEB_PICTURES_RANGE@']];
+  for (const [file, range] of laterFaces)
     document.fonts.add(new FontFace('DejaVu Sans', `url("../fonts/${file}.woff2") format("woff2")`,
       { unicodeRange: range, display: 'block' }));
   const face = document.fonts.load('11px "DejaVu Sans"', 'Ag\u2400');
